@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <exception>
+
+namespace mt {
+
+// Base of every error the application raises on purpose. The message is the text a screen shows.
+class Error : public std::exception {
+public:
+    explicit Error(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString &message() const { return message_; }
+    // The error's text form: what a screen shows when it displays the error as it stands.
+    virtual QString toString() const { return message_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// A refusal: an operation that cannot be done in the current state. Its text form carries the
+// "Bad state: " prefix; screens strip it where they show the message alone.
+class StateError : public Error {
+public:
+    using Error::Error;
+    QString toString() const override { return QStringLiteral("Bad state: ") + message(); }
+};
+
+// Data that does not have the required form.
+class FormatError : public Error {
+public:
+    using Error::Error;
+};
+
+// A JSON member of the wrong type.
+class TypeError : public Error {
+public:
+    using Error::Error;
+};
+
+// An argument outside what an operation accepts; names the argument and keeps its value.
+class ArgumentError : public Error {
+public:
+    ArgumentError(QString name, QVariant value, QString message)
+        : Error(std::move(message)), name_(std::move(name)), value_(std::move(value)) {}
+    const QString &name() const { return name_; }
+    const QVariant &value() const { return value_; }
+
+private:
+    QString name_;
+    QVariant value_;
+};
+
+// Text form of any exception: the error's own form for ours, the what() text otherwise.
+QString errorText(const std::exception &e);
+// The message without the "Bad state: " prefix of state errors.
+QString errorMessage(const std::exception &e);
+
+} // namespace mt
