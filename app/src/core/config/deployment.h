@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace mt::deployment {
+
+// The deployment settings, compiled in (CMake cache variables of the same names).
+// Base address of the API: the secure origin of the API host followed by /api/v1.
+QUrl apiBaseUrl();
+// Secure origin of the asset host, without a path.
+QUrl assetHost();
+// PEM file of a private certificate authority to trust besides the system's; empty when none.
+QString tlsCaFile();
+
+} // namespace mt::deployment
