@@ -1,0 +1,617 @@
+#include "data/local/local_storage_service.h"
+
+#include "core/async/write_chain.h"
+#include "core/errors/errors.h"
+#include "core/time/clock.h"
+#include "data/local/credential_store.h"
+#include "data/local/parent_pin.h"
+#include "data/local/pending_record.h"
+#include "data/local/preferences_store.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace mt {
+
+namespace {
+
+const QString kAccessToken = QStringLiteral("access_token");
+const QString kPendingSync = QStringLiteral("pending_sync");
+const QString kLearningRecordsKey = QStringLiteral("learning_records");
+const QString kGameRecordsKey = QStringLiteral("game_records");
+constexpr int kLearningRecordsCap = 1000;
+constexpr int kGameRecordsCap = 500;
+constexpr qint64 kRestMs = 300 * 1000;
+constexpr qint64 kOverrideMs = 1800 * 1000;
+
+// The two process-wide write chains, shared by every instance.
+WriteChain &pendingWrites()
+{
+    static WriteChain chain;
+    return chain;
+}
+
+WriteChain &dailyPlanWrites()
+{
+    static WriteChain chain;
+    return chain;
+}
+
+QJsonDocument decode(const QString &key, const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw FormatError(QStringLiteral("存储项 %1 不是有效的 JSON：%2").arg(key, error.errorString()));
+    return doc;
+}
+
+QString encode(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QString encode(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString num(qint64 n)
+{
+    return QString::number(n);
+}
+
+// The last queue text read or written with its decoded records, so that reading an unchanged
+// queue does not parse it again.
+struct QueueCache {
+    QString text;
+    QList<QJsonObject> records;
+};
+
+QueueCache &queueCache()
+{
+    static QueueCache cache;
+    return cache;
+}
+
+// The queue as a list of objects; throws on a text that is not a JSON array of objects.
+QList<QJsonObject> decodeQueue(const QString &text)
+{
+    QueueCache &cache = queueCache();
+    if (text.isSharedWith(cache.text) || (text.size() == cache.text.size() && text == cache.text))
+        return cache.records;
+    const QJsonDocument doc = decode(kPendingSync, text);
+    if (!doc.isArray())
+        throw TypeError(QStringLiteral("待同步队列必须是数组"));
+    QList<QJsonObject> list;
+    const QJsonArray array = doc.array();
+    list.reserve(array.size());
+    for (const QJsonValue &v : array) {
+        if (!v.isObject())
+            throw TypeError(QStringLiteral("待同步队列的记录必须是对象"));
+        list.append(v.toObject());
+    }
+    cache.text = text;
+    cache.records = list;
+    return list;
+}
+
+QList<QJsonObject> readQueue(const PreferencesStore &store)
+{
+    const auto text = store.getString(kPendingSync);
+    if (!text)
+        return {};
+    return decodeQueue(*text);
+}
+
+qint64 planVersion(const QJsonObject &plan)
+{
+    const QJsonValue v = plan.value(QLatin1String("version"));
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        return 0;
+    return qint64(std::trunc(v.toDouble()));
+}
+
+} // namespace
+
+LocalStorageService::LocalStorageService(PreferencesStore *prefs, CredentialStore *credentials)
+    : givenPrefs_(prefs), credentials_(credentials ? credentials : &CredentialStore::instance())
+{
+}
+
+QCoro::Task<void> LocalStorageService::init()
+{
+    if (!prefs_)
+        prefs_ = givenPrefs_ ? givenPrefs_ : &PreferencesStore::instance();
+    co_return;
+}
+
+PreferencesStore &LocalStorageService::prefs() const
+{
+    if (!prefs_)
+        throw StateError(QStringLiteral("LocalStorageService 尚未初始化"));
+    return *prefs_;
+}
+
+QString LocalStorageService::scopedKey(const QString &prefix, std::initializer_list<QString> scope)
+{
+    QString key = prefix;
+    for (const QString &part : scope) {
+        key += QLatin1Char('_');
+        key += part;
+    }
+    return key;
+}
+
+std::optional<QJsonObject> LocalStorageService::readObject(const QString &key) const
+{
+    const auto text = prefs().getString(key);
+    if (!text)
+        return std::nullopt;
+    const QJsonDocument doc = decode(key, *text);
+    if (!doc.isObject())
+        throw TypeError(QStringLiteral("存储项 %1 必须是对象").arg(key));
+    return doc.object();
+}
+
+QJsonArray LocalStorageService::readObjectArray(const QString &key) const
+{
+    const auto text = prefs().getString(key);
+    if (!text)
+        return {};
+    const QJsonDocument doc = decode(key, *text);
+    if (!doc.isArray())
+        throw TypeError(QStringLiteral("存储项 %1 必须是数组").arg(key));
+    const QJsonArray array = doc.array();
+    for (const QJsonValue &v : array) {
+        if (!v.isObject())
+            throw TypeError(QStringLiteral("存储项 %1 的元素必须是对象").arg(key));
+    }
+    return array;
+}
+
+// --- Eye care ---
+
+QJsonObject LocalStorageService::defaultEyeCareSettings()
+{
+    return QJsonObject{
+        {QStringLiteral("daily_limit_min"), 30},
+        {QStringLiteral("session_limit_min"), 15},
+        {QStringLiteral("allowed_start"), QStringLiteral("08:00")},
+        {QStringLiteral("allowed_end"), QStringLiteral("21:00")},
+        {QStringLiteral("rest_reminder"), true},
+    };
+}
+
+QJsonObject LocalStorageService::getEyeCareSettings(qint64 userId) const
+{
+    return readObject(scopedKey(QStringLiteral("eye_care_settings"), {num(userId)})).value_or(defaultEyeCareSettings());
+}
+
+QCoro::Task<void> LocalStorageService::saveEyeCareSettings(qint64 userId, QJsonObject settings)
+{
+    prefs().setString(scopedKey(QStringLiteral("eye_care_settings"), {num(userId)}), encode(settings));
+    co_return;
+}
+
+int LocalStorageService::getEyeCareUsageSeconds(qint64 userId) const
+{
+    const auto usage = readObject(scopedKey(QStringLiteral("eye_care_usage"), {num(userId)}));
+    if (!usage || usage->value(QLatin1String("date")).toString() != todayLocalDate())
+        return 0;
+    return int(pending::intOf(usage->value(QLatin1String("seconds"))).value_or(0));
+}
+
+QCoro::Task<void> LocalStorageService::addEyeCareUsageSeconds(qint64 userId, int seconds)
+{
+    const int total = seconds + getEyeCareUsageSeconds(userId);
+    prefs().setString(scopedKey(QStringLiteral("eye_care_usage"), {num(userId)}),
+                      encode(QJsonObject{{QStringLiteral("date"), todayLocalDate()}, {QStringLiteral("seconds"), total}}));
+    co_return;
+}
+
+QCoro::Task<QDateTime> LocalStorageService::startEyeCareRest(qint64 userId, QDateTime now)
+{
+    const QDateTime until = now.addMSecs(kRestMs);
+    prefs().setInt(scopedKey(QStringLiteral("eye_care_rest_until"), {num(userId)}), until.toMSecsSinceEpoch());
+    co_return until;
+}
+
+std::optional<QDateTime> LocalStorageService::getActiveEyeCareRestUntil(qint64 userId, const QDateTime &now) const
+{
+    const auto until = prefs().getInt(scopedKey(QStringLiteral("eye_care_rest_until"), {num(userId)}));
+    if (!until)
+        return std::nullopt;
+    const QDateTime end = QDateTime::fromMSecsSinceEpoch(*until).toLocalTime();
+    if (end <= now)
+        return std::nullopt;
+    return end;
+}
+
+QCoro::Task<void> LocalStorageService::clearEyeCareRest(qint64 userId)
+{
+    prefs().remove(scopedKey(QStringLiteral("eye_care_rest_until"), {num(userId)}));
+    co_return;
+}
+
+QCoro::Task<void> LocalStorageService::allowEyeCareOverride(qint64 userId)
+{
+    const qint64 nowMs = Clock::instance().nowMicros() / 1000;
+    prefs().setInt(scopedKey(QStringLiteral("eye_care_override_until"), {num(userId)}), nowMs + kOverrideMs);
+    co_return;
+}
+
+bool LocalStorageService::hasActiveEyeCareOverride(qint64 userId) const
+{
+    const auto until = prefs().getInt(scopedKey(QStringLiteral("eye_care_override_until"), {num(userId)}));
+    return until && Clock::instance().nowMicros() / 1000 < *until;
+}
+
+// --- Parent PIN ---
+
+std::optional<QString> LocalStorageService::getParentPin(qint64 userId) const
+{
+    return prefs().getString(scopedKey(QStringLiteral("parent_pin"), {num(userId)}));
+}
+
+QCoro::Task<void> LocalStorageService::saveParentPin(qint64 userId, QString pin)
+{
+    prefs().setString(scopedKey(QStringLiteral("parent_pin"), {num(userId)}), hashParentPin(pin));
+    co_return;
+}
+
+QCoro::Task<bool> LocalStorageService::verifyParentPin(qint64 userId, QString entry)
+{
+    const auto stored = getParentPin(userId);
+    if (!stored || !parentPinMatches(*stored, entry))
+        co_return false;
+    if (!isHashedParentPin(*stored))
+        co_await saveParentPin(userId, entry);
+    co_return true;
+}
+
+// --- Access token ---
+
+QCoro::Task<std::optional<QString>> LocalStorageService::readAccessToken()
+{
+    PreferencesStore &store = prefs();
+    CredentialStore *credentials = credentials_;
+    std::optional<QString> token = co_await credentials->read(kAccessToken);
+    if (token && !token->isEmpty()) {
+        // An earlier install may also have left a plain copy behind.
+        store.remove(kAccessToken);
+        co_return token;
+    }
+    // A token left in the plain preferences by an earlier install moves to the protected store.
+    std::optional<QString> legacy;
+    if (store.contains(kAccessToken)) {
+        try {
+            legacy = store.getString(kAccessToken);
+        } catch (const TypeError &) {
+        }
+    }
+    if (!legacy || legacy->isEmpty())
+        co_return std::nullopt;
+    co_await credentials->write(kAccessToken, *legacy);
+    store.remove(kAccessToken);
+    co_return legacy;
+}
+
+QCoro::Task<void> LocalStorageService::saveAccessToken(QString token)
+{
+    PreferencesStore &store = prefs();
+    co_await credentials_->write(kAccessToken, token);
+    store.remove(kAccessToken);
+}
+
+QCoro::Task<void> LocalStorageService::clearAccessToken()
+{
+    PreferencesStore &store = prefs();
+    store.remove(kAccessToken);
+    co_await credentials_->remove(kAccessToken);
+}
+
+// --- Curriculum caches ---
+
+std::optional<QJsonObject> LocalStorageService::getCurriculumVolume(qint64 userId, qint64 childId, int volume) const
+{
+    return readObject(scopedKey(QStringLiteral("curriculum_volume"), {num(userId), num(childId), num(volume)}));
+}
+
+QCoro::Task<void> LocalStorageService::saveCurriculumVolume(qint64 userId, qint64 childId, int volume, QJsonObject object)
+{
+    prefs().setString(scopedKey(QStringLiteral("curriculum_volume"), {num(userId), num(childId), num(volume)}),
+                      encode(object));
+    co_return;
+}
+
+QJsonArray LocalStorageService::getCurriculumLessonCharacterObjects(qint64 userId, qint64 childId, int volume, int unit,
+                                                                    int lesson, const QString &curriculumVersion,
+                                                                    const QString &contentVersion) const
+{
+    return readObjectArray(scopedKey(QStringLiteral("curriculum_lesson"),
+                                     {num(userId), num(childId), num(volume), num(unit), num(lesson),
+                                      curriculumVersion, contentVersion}));
+}
+
+QCoro::Task<void> LocalStorageService::saveCurriculumLessonCharacterObjects(qint64 userId, qint64 childId, int volume,
+                                                                            int unit, int lesson,
+                                                                            QString curriculumVersion,
+                                                                            QString contentVersion,
+                                                                            QJsonArray characters)
+{
+    prefs().setString(scopedKey(QStringLiteral("curriculum_lesson"), {num(userId), num(childId), num(volume), num(unit),
+                                                                      num(lesson), curriculumVersion, contentVersion}),
+                      encode(characters));
+    co_return;
+}
+
+QJsonArray LocalStorageService::getLearnedCharacterObjects(qint64 userId, qint64 childId) const
+{
+    return readObjectArray(scopedKey(QStringLiteral("learned_chars"), {num(userId), num(childId)}));
+}
+
+QCoro::Task<void> LocalStorageService::saveLearnedCharacterObjects(qint64 userId, qint64 childId, QJsonArray characters)
+{
+    prefs().setString(scopedKey(QStringLiteral("learned_chars"), {num(userId), num(childId)}), encode(characters));
+    co_return;
+}
+
+std::optional<QString> LocalStorageService::curriculumCursorKey(qint64 userId, qint64 childId, int volume, int unit,
+                                                                int lesson) const
+{
+    const auto cached = getCurriculumVolume(userId, childId, volume);
+    const QString curriculumVersion =
+        cached ? pending::textOf(cached->value(QLatin1String("curriculumVersion"))).value_or(QString()) : QString();
+    const QString contentVersion =
+        cached ? pending::textOf(cached->value(QLatin1String("contentVersion"))).value_or(QString()) : QString();
+    if (curriculumVersion.isEmpty() || contentVersion.isEmpty())
+        return std::nullopt;
+    return scopedKey(QStringLiteral("curriculum_cursor"), {num(userId), num(childId), num(volume), num(unit),
+                                                           num(lesson), curriculumVersion, contentVersion});
+}
+
+std::optional<int> LocalStorageService::getCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit,
+                                                            int lesson) const
+{
+    const auto key = curriculumCursorKey(userId, childId, volume, unit, lesson);
+    if (!key)
+        return std::nullopt;
+    const auto value = prefs().getInt(*key);
+    if (!value)
+        return std::nullopt;
+    return int(*value);
+}
+
+QCoro::Task<void> LocalStorageService::saveCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit,
+                                                            int lesson, std::optional<int> charId)
+{
+    const auto key = curriculumCursorKey(userId, childId, volume, unit, lesson);
+    if (!key)
+        throw StateError(QStringLiteral("课程版本缓存缺失，不保存续学位置"));
+    if (charId)
+        prefs().setInt(*key, *charId);
+    else
+        prefs().remove(*key);
+    co_return;
+}
+
+// --- Daily plan ---
+
+std::optional<QJsonObject> LocalStorageService::getDailyPlan(qint64 userId, qint64 childId, const QString &date) const
+{
+    return readObject(scopedKey(QStringLiteral("daily_plan"), {num(userId), num(childId), date}));
+}
+
+int LocalStorageService::completionRank(const QJsonObject &plan)
+{
+    QSet<qint64> ids;
+    for (const char *list : {"completedNewCharIds", "localPendingCompletedIds", "completedReviewCharIds"}) {
+        const QJsonArray entries = plan.value(QLatin1String(list)).toArray();
+        for (const QJsonValue &v : entries) {
+            if (v.isDouble() && std::isfinite(v.toDouble()))
+                ids.insert(qint64(std::trunc(v.toDouble())));
+        }
+    }
+    qint64 wrong = 0;
+    const QJsonObject counts = plan.value(QLatin1String("localPendingWrongCounts")).toObject();
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+        if (it.value().isDouble() && std::isfinite(it.value().toDouble())) {
+            const qint64 n = qint64(std::trunc(it.value().toDouble()));
+            if (n > 0)
+                wrong += n;
+        }
+    }
+    return int(ids.size() + wrong);
+}
+
+QCoro::Task<QJsonObject> LocalStorageService::saveDailyPlan(qint64 userId, qint64 childId, QString date,
+                                                            QJsonObject plan, bool replaceSameVersion)
+{
+    PreferencesStore &store = prefs();
+    const QString key = scopedKey(QStringLiteral("daily_plan"), {num(userId), num(childId), date});
+    co_return co_await dailyPlanWrites().run([&store, key, plan, replaceSameVersion]() -> QJsonObject {
+        const auto text = store.getString(key);
+        if (!text) {
+            store.setString(key, encode(plan));
+            return plan;
+        }
+        const QJsonDocument doc = decode(key, *text);
+        if (!doc.isObject())
+            throw TypeError(QStringLiteral("存储项 %1 必须是对象").arg(key));
+        const QJsonObject cached = doc.object();
+        const qint64 cachedVersion = planVersion(cached);
+        const qint64 newVersion = planVersion(plan);
+        const bool samePlan = cached.value(QLatin1String("planId")) == plan.value(QLatin1String("planId"));
+        if (samePlan
+            && (newVersion < cachedVersion
+                || (!replaceSameVersion && newVersion == cachedVersion
+                    && completionRank(plan) < completionRank(cached))))
+            return cached;
+        store.setString(key, encode(plan));
+        return plan;
+    });
+}
+
+QCoro::Task<void> LocalStorageService::clearDailyPlan(qint64 userId, qint64 childId, QString date)
+{
+    prefs().remove(scopedKey(QStringLiteral("daily_plan"), {num(userId), num(childId), date}));
+    co_return;
+}
+
+// --- Records ---
+
+void LocalStorageService::appendCapped(const QString &key, const QJsonObject &record, int cap)
+{
+    QJsonArray list = readObjectArray(key);
+    list.append(record);
+    while (list.size() > cap)
+        list.removeFirst();
+    prefs().setString(key, encode(list));
+}
+
+QCoro::Task<void> LocalStorageService::addLearningRecord(QJsonObject record)
+{
+    appendCapped(kLearningRecordsKey, record, kLearningRecordsCap);
+    co_await addToPendingSync(pending::kLearningRecords, record);
+}
+
+QCoro::Task<void> LocalStorageService::addGameRecord(QJsonObject record)
+{
+    appendCapped(kGameRecordsKey, record, kGameRecordsCap);
+    co_await addToPendingSync(pending::kGameRecords, record);
+}
+
+QCoro::Task<void> LocalStorageService::addBookReadingRecord(QJsonObject record)
+{
+    co_await addToPendingSync(pending::kBookRecords, record);
+}
+
+QCoro::Task<void> LocalStorageService::addDailyTaskCompletion(QJsonObject record)
+{
+    co_await addToPendingSync(pending::kDailyTaskRecords, record);
+}
+
+QJsonArray LocalStorageService::getLearningRecords() const
+{
+    return readObjectArray(kLearningRecordsKey);
+}
+
+QJsonArray LocalStorageService::getGameRecords() const
+{
+    return readObjectArray(kGameRecordsKey);
+}
+
+// --- Pending-sync queue ---
+
+QList<QJsonObject> LocalStorageService::getAllPendingSync() const
+{
+    return readQueue(prefs());
+}
+
+QList<QJsonObject> LocalStorageService::getPendingSync(qint64 userId, qint64 childId) const
+{
+    QList<QJsonObject> scoped;
+    for (const QJsonObject &record : getAllPendingSync()) {
+        if (pending::recordUserId(record) == userId && pending::recordChildId(record) == childId)
+            scoped.append(record);
+    }
+    return scoped;
+}
+
+QCoro::Task<void> LocalStorageService::mutatePending(std::function<void(QList<QJsonObject> &)> change)
+{
+    PreferencesStore &store = prefs();
+    co_await pendingWrites().run([&store, change = std::move(change)] {
+        QList<QJsonObject> queue = readQueue(store);
+        change(queue);
+        if (queue.isEmpty()) {
+            store.remove(kPendingSync);
+            return;
+        }
+        QJsonArray array;
+        for (const QJsonObject &record : std::as_const(queue))
+            array.append(record);
+        const QString text = encode(array);
+        store.setString(kPendingSync, text);
+        queueCache() = QueueCache{text, std::move(queue)};
+    });
+}
+
+QCoro::Task<void> LocalStorageService::addToPendingSync(QString type, QJsonObject payload)
+{
+    const qint64 userId = pending::intOf(payload.value(QLatin1String("userId"))).value_or(0);
+    const qint64 childId = pending::intOf(payload.value(QLatin1String("childId"))).value_or(0);
+    if (userId < 1)
+        throw ArgumentError(QStringLiteral("userId"), userId, QStringLiteral("必须是有效账号"));
+    if (childId < 1)
+        throw ArgumentError(QStringLiteral("childId"), childId, QStringLiteral("必须是有效孩子"));
+    const qint64 micros = Clock::instance().nowMicros();
+    const QString id = pending::textOf(payload.value(QLatin1String("eventId")))
+                           .value_or(type + QLatin1Char('_') + QString::number(micros));
+    const QJsonObject record{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("userId"), userId},
+        {QStringLiteral("childId"), childId},
+        {QStringLiteral("type"), type},
+        {QStringLiteral("data"), payload},
+        {QStringLiteral("timestamp"), localIsoTextMicros(micros)},
+        {QStringLiteral("syncState"), pending::kPending},
+        {QStringLiteral("retryCount"), 0},
+    };
+    co_await mutatePending([record, id, userId, childId](QList<QJsonObject> &queue) {
+        for (const QJsonObject &queued : std::as_const(queue)) {
+            if (pending::textOf(queued.value(QLatin1String("id"))) == id
+                && pending::intOf(queued.value(QLatin1String("userId"))) == userId
+                && pending::intOf(queued.value(QLatin1String("childId"))) == childId)
+                return;
+        }
+        queue.append(record);
+    });
+}
+
+QCoro::Task<void> LocalStorageService::updatePendingSyncState(qint64 userId, qint64 childId, QString id,
+                                                              QString syncState, PendingUpdate update)
+{
+    co_await mutatePending([=](QList<QJsonObject> &queue) {
+        for (QJsonObject &record : queue) {
+            if (pending::textOf(record.value(QLatin1String("id"))) != id
+                || pending::intOf(record.value(QLatin1String("userId"))) != userId
+                || pending::intOf(record.value(QLatin1String("childId"))) != childId)
+                continue;
+            record.insert(QStringLiteral("syncState"), syncState);
+            record.insert(QStringLiteral("retryCount"), update.retryCount);
+            if (update.data)
+                record.insert(QStringLiteral("data"), *update.data);
+            if (update.statusCode)
+                record.insert(QStringLiteral("lastStatus"), *update.statusCode);
+            else
+                record.remove(QStringLiteral("lastStatus"));
+            if (update.error && !update.error->isEmpty())
+                record.insert(QStringLiteral("lastError"), *update.error);
+            else
+                record.remove(QStringLiteral("lastError"));
+            if (update.nextRetryAt)
+                record.insert(QStringLiteral("nextRetryAt"), utcIsoText(*update.nextRetryAt));
+            else
+                record.remove(QStringLiteral("nextRetryAt"));
+            return;
+        }
+    });
+}
+
+QCoro::Task<void> LocalStorageService::removeSyncedData(qint64 userId, qint64 childId, QSet<QString> ids)
+{
+    co_await mutatePending([=](QList<QJsonObject> &queue) {
+        queue.removeIf([&](const QJsonObject &record) {
+            if (pending::recordUserId(record) != userId || pending::recordChildId(record) != childId)
+                return false;
+            const auto key = pending::recordKey(record);
+            return key && ids.contains(*key);
+        });
+    });
+}
+
+} // namespace mt

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/local/local_storage_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+namespace mt {
+
+class ApiClient;
+struct ApiResponse;
+
+// Outcome states of a replay, in order of importance.
+enum class SyncState { synced, pending, authRequired, failed, conflict };
+
+QString syncStateName(SyncState state);
+
+// The summary of one replay, for the screen that asked for it.
+struct SyncResult {
+    SyncState state = SyncState::synced;
+    QString message;
+    int syncedCount = 0;
+    int remainingCount = 0;
+    QJsonValue data = QJsonValue(QJsonValue::Undefined);
+    bool targetAccepted = false;
+
+    // The user's text for a run state and the first error met.
+    static QString messageFor(SyncState state, const std::optional<QString> &firstError);
+};
+
+// Replays the pending-sync queue of one account and child to the backend: sends the records in
+// queue order, removes what the server accepted, marks what it rejected, schedules retries with
+// back-off for transient failures, and stops when the network or the session is gone.
+class SyncService {
+public:
+    // The storage must be opened; the client must outlive every run.
+    SyncService(LocalStorageService storage, ApiClient *client);
+
+    // Runs of one account and child execute one after the other in call order; runs of
+    // different scopes run side by side. Never fails: every failure becomes a result.
+    QCoro::Task<SyncResult> syncAll(qint64 userId, qint64 childId, std::optional<QString> targetEventId = std::nullopt,
+                                    std::optional<QString> targetPlanId = std::nullopt);
+
+    // The server contracts on first-learning records, exposed for the services that build them.
+    static std::optional<QString> firstLearningContractError(const QString &type, const QJsonObject &payload);
+    static bool hasValidFirstLearningResponse(const QString &type, const QJsonObject &payload, const QJsonValue &data);
+    static bool hasCompletePendingShadowScope(const QString &type, const QJsonObject &payload, qint64 userId,
+                                              qint64 childId);
+    static bool canReplayDailyProgress(const QJsonObject &payload, const QJsonObject &plan);
+
+private:
+    static QCoro::Task<SyncResult> syncAllUnlocked(LocalStorageService storage, ApiClient *client, qint64 userId,
+                                                   qint64 childId, std::optional<QString> targetEventId,
+                                                   std::optional<QString> targetPlanId);
+    static QCoro::Task<ApiResponse> syncItem(ApiClient *client, QString type, QJsonObject data);
+    static QCoro::Task<ApiResponse> recoverDailyPlanVersion(LocalStorageService storage, ApiClient *client,
+                                                            qint64 userId, qint64 childId, QString key, int retries,
+                                                            QJsonObject payload, ApiResponse conflict);
+
+    LocalStorageService storage_;
+    ApiClient *client_;
+};
+
+} // namespace mt

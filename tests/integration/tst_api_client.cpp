@@ -1,0 +1,303 @@
+// The API client against a real HTTPS server on loopback: request interception, the envelope
+// of every kind of answer and failure, and the sign-out on 401.
+#include "data/api/api_client.h"
+#include "support/test_env.h"
+#include "support/test_server.h"
+
+#include <QCoro/QCoroTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTest>
+
+using namespace mt;
+using namespace mt::test;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+class TestApiClient : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    TestTls tls;
+    std::unique_ptr<TestServer> server;
+
+    std::unique_ptr<ApiClient> makeClient(const QString &base, int connectTimeoutMs = 15000)
+    {
+        ApiClientSettings settings;
+        settings.baseUrl = QUrl(base);
+        settings.extraCaCertificates = tls.caCertificates();
+        settings.connectTimeoutMs = connectTimeoutMs;
+        return std::make_unique<ApiClient>(settings);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        dir = makeTempDir();
+        tls = TestTls::create(dir->path());
+        server = std::make_unique<TestServer>(tls);
+    }
+
+    void init()
+    {
+        server->clearRequests();
+        server->setHandler({});
+    }
+
+    void interception_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("childId"); // 0: no child selected
+        QTest::addColumn<QJsonValue>("body");
+        QTest::addColumn<QString>("query"); // caller's childId query value, "" for none
+        QTest::addColumn<QString>("expectedQueryChild");
+        QTest::addColumn<QJsonValue>("expectedBody");
+
+        const QJsonObject map{{"name", "小明"}};
+        QTest::newRow("get without child") << "GET" << "/users/children" << 0 << QJsonValue() << "" << "" << QJsonValue();
+        QTest::newRow("get with child") << "GET" << "/daily-plans/current" << 7 << QJsonValue() << "" << "7" << QJsonValue();
+        QTest::newRow("get keeps caller's child") << "GET" << "/curriculum/lessons" << 7 << QJsonValue() << "3" << "3"
+                                                  << QJsonValue();
+        QTest::newRow("post without child") << "POST" << "/users/children" << 0 << QJsonValue(map) << "" << ""
+                                            << QJsonValue(map);
+        QTest::newRow("post map gains child") << "POST" << "/users/children" << 7 << QJsonValue(map) << "" << ""
+                                              << QJsonValue(QJsonObject{{"name", "小明"}, {"childId", 7}});
+        QTest::newRow("post keeps caller's child")
+            << "POST" << "/games/record" << 7 << QJsonValue(QJsonObject{{"childId", 9}}) << "" << ""
+            << QJsonValue(QJsonObject{{"childId", 9}});
+        QTest::newRow("post list left alone") << "POST" << "/games/record" << 7 << QJsonValue(QJsonArray{1, 2}) << ""
+                                              << "" << QJsonValue(QJsonArray{1, 2});
+        for (const char *exempt : {"/users/login", "/users/email/send-code", "/users/email/register"})
+            QTest::newRow(exempt) << "POST" << exempt << 7 << QJsonValue(QJsonObject{{"email", "a@b.cn"}}) << "" << ""
+                                  << QJsonValue(QJsonObject{{"email", "a@b.cn"}});
+        QTest::newRow("get exempt path") << "GET" << "/users/login" << 7 << QJsonValue() << "" << "" << QJsonValue();
+    }
+
+    void interception()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(int, childId);
+        QFETCH(QJsonValue, body);
+        QFETCH(QString, query);
+        QFETCH(QString, expectedQueryChild);
+        QFETCH(QJsonValue, expectedBody);
+
+        auto client = makeClient(server->apiBase());
+        client->setToken(QStringLiteral("tok-123"));
+        if (childId)
+            client->setChildId(childId);
+        ApiResponse r;
+        if (method == "GET") {
+            QUrlQuery q;
+            if (!query.isEmpty())
+                q.addQueryItem("childId", query);
+            r = QCoro::waitFor(client->get(path, q));
+        } else {
+            r = QCoro::waitFor(client->post(path, body.isUndefined() || body.isNull() ? std::nullopt
+                                                                                       : std::optional(body)));
+        }
+        QVERIFY(r.isAccepted());
+        const auto requests = server->requests();
+        QCOMPARE(requests.size(), 1);
+        const ReceivedRequest &req = requests.first();
+        QCOMPARE(req.method, method);
+        QCOMPARE(req.path, "/api/v1" + path);
+        QCOMPARE(req.headers.value("authorization"), QStringLiteral("Bearer tok-123"));
+        QCOMPARE(req.headers.value("content-type"), QStringLiteral("application/json"));
+        QCOMPARE(req.headers.value("accept"), QStringLiteral("application/json"));
+        QCOMPARE(req.query.value("childId"), expectedQueryChild);
+        if (method == "POST") {
+            const QJsonDocument sent = QJsonDocument::fromJson(req.body);
+            QCOMPARE(sent.isArray() ? QJsonValue(sent.array()) : QJsonValue(sent.object()), expectedBody);
+        }
+    }
+
+    void envelope_data()
+    {
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("status"); // -1: none
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<QJsonValue>("data");
+
+        const QJsonObject data{{"id", 3}};
+        QTest::newRow("accepted") << ScriptedReply::ok(data) << true << "" << "" << 200 << false << QJsonValue(data);
+        QTest::newRow("201 accepted") << ScriptedReply::envelope(201, true, data) << true << "" << "" << 201 << false
+                                      << QJsonValue(data);
+        QTest::newRow("success false on 200") << ScriptedReply::envelope(200, false, {}, "E1", "不行") << false << "E1"
+                                              << "不行" << 200 << false << QJsonValue();
+        QTest::newRow("no success member") << ScriptedReply::json(200, QJsonObject{{"data", 1}}) << false << "" << ""
+                                           << 200 << false << QJsonValue(1);
+        QTest::newRow("200 with a list") << ScriptedReply::json(200, QJsonArray{1, 2}) << false << ""
+                                         << "网络错误，请稍后重试" << -1 << true << QJsonValue();
+        QTest::newRow("200 success as text") << ScriptedReply::json(200, QJsonObject{{"success", "true"}}) << false << ""
+                                             << "网络错误，请稍后重试" << -1 << true << QJsonValue();
+        QTest::newRow("200 code as number") << ScriptedReply::json(200, QJsonObject{{"success", true}, {"code", 5}})
+                                            << false << "" << "网络错误，请稍后重试" << -1 << true << QJsonValue();
+        ScriptedReply html{200, "<html>hi</html>", "text/html", 0};
+        QTest::newRow("200 not json") << html << false << "" << "网络错误，请稍后重试" << -1 << true << QJsonValue();
+        ScriptedReply empty{200, "", "application/json", 0};
+        QTest::newRow("200 empty body") << empty << false << "" << "网络错误，请稍后重试" << -1 << true << QJsonValue();
+        QTest::newRow("409 with code and error")
+            << ScriptedReply::envelope(409, false, {}, "DAILY_PLAN_VERSION_AHEAD", "计划已更新") << false
+            << "DAILY_PLAN_VERSION_AHEAD" << "计划已更新" << 409 << false << QJsonValue();
+        QTest::newRow("400 keeps server data") << ScriptedReply::envelope(400, false, data, {}, "参数错误") << false << ""
+                                               << "参数错误" << 400 << false << QJsonValue(data);
+        ScriptedReply text500{500, "Internal Server Error", "text/plain", 0};
+        QTest::newRow("500 without json") << text500 << false << "" << "请求失败，请稍后重试" << 500 << false
+                                          << QJsonValue();
+        QTest::newRow("503 envelope") << ScriptedReply::envelope(503, false, {}, {}, "维护中") << false << ""
+                                      << "维护中" << 503 << false << QJsonValue();
+        QTest::newRow("404 with a list body") << ScriptedReply::json(404, QJsonArray{1}) << false << ""
+                                              << "请求失败，请稍后重试" << 404 << false << QJsonValue();
+        QTest::newRow("422 wrong member types") << ScriptedReply::json(422, QJsonObject{{"success", 0}}) << false << ""
+                                                << "请求失败，请稍后重试" << 422 << false << QJsonValue();
+    }
+
+    void envelope()
+    {
+        QFETCH(ScriptedReply, reply);
+        server->setHandler([reply](const ReceivedRequest &) { return reply; });
+        auto client = makeClient(server->apiBase());
+        const ApiResponse r = QCoro::waitFor(client->get("/stats/overview"));
+        QFETCH(bool, success);
+        QFETCH(QString, code);
+        QFETCH(QString, error);
+        QFETCH(int, status);
+        QFETCH(bool, network);
+        QFETCH(QJsonValue, data);
+        QCOMPARE(r.success, success);
+        QCOMPARE(r.code.value_or(QString()), code);
+        QCOMPARE(r.error.value_or(QString()), error);
+        QCOMPARE(r.statusCode.value_or(-1), status);
+        QCOMPARE(r.isNetworkError, network);
+        QCOMPARE(r.hasData() ? r.data : QJsonValue(), data);
+        QCOMPARE(r.isAccepted(), success && status >= 200 && status < 300);
+        QCOMPARE(r.isRetryable(), network || status >= 500);
+    }
+
+    void refusedConnectionIsANetworkError()
+    {
+        auto client = makeClient(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(closedPort()));
+        const ApiResponse r = QCoro::waitFor(client->get("/users/children"));
+        QVERIFY(!r.success);
+        QVERIFY(r.isNetworkError);
+        QCOMPARE(r.error, kNetworkErrorMessage);
+        QVERIFY(!r.statusCode);
+        QVERIFY(r.isRetryable());
+    }
+
+    void connectThatNeverCompletesTimesOut()
+    {
+        SilentListener silent;
+        auto client = makeClient(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(silent.port()), 300);
+        const ApiResponse r = QCoro::waitFor(client->get("/users/children"));
+        QVERIFY(r.isNetworkError);
+        QCOMPARE(r.error, kNetworkErrorMessage);
+        QVERIFY(!r.statusCode);
+        QVERIFY(!r.hasData());
+    }
+
+    void slowAnswerAfterConnectingIsAwaited()
+    {
+        // No receive timeout: once connected, an answer slower than the connect timeout still arrives.
+        server->setHandler([](const ReceivedRequest &) {
+            ScriptedReply r = ScriptedReply::ok(QJsonObject{{"slow", true}});
+            r.delayMs = 900;
+            return r;
+        });
+        auto client = makeClient(server->apiBase(), 300);
+        const ApiResponse r = QCoro::waitFor(client->get("/stats/overview"));
+        QVERIFY(r.isAccepted());
+        QCOMPARE(r.data.toObject().value("slow"), QJsonValue(true));
+    }
+
+    void untrustedCertificateIsNotANetworkError()
+    {
+        const TestTls other = TestTls::create(dir->path() + "/other", "other");
+        TestServer stranger(other);
+        auto client = makeClient(stranger.apiBase()); // trusts only the first authority
+        const ApiResponse r = QCoro::waitFor(client->get("/users/children"));
+        QVERIFY(!r.success);
+        QVERIFY(!r.isNetworkError);
+        QCOMPARE(r.error, kRequestFailedMessage);
+        QVERIFY(!r.statusCode);
+        QVERIFY(!r.hasData());
+        QVERIFY(stranger.requests().isEmpty());
+    }
+
+    void unauthorizedClearsTokenAndWaitsForSignOut_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("child path") << "/users/children";
+        QTest::newRow("exempt login path") << "/users/login";
+    }
+
+    void unauthorizedClearsTokenAndWaitsForSignOut()
+    {
+        QFETCH(QString, path);
+        server->setHandler([](const ReceivedRequest &) {
+            return ScriptedReply::envelope(401, false, {}, "UNAUTHORIZED", "登录已过期");
+        });
+        auto client = makeClient(server->apiBase());
+        client->setToken(QStringLiteral("old"));
+        client->setChildId(4);
+        int started = 0;
+        int finished = 0;
+        client->setOnUnauthorized([&started, &finished]() -> QCoro::Task<void> {
+            ++started;
+            co_await QCoro::sleepFor(50ms);
+            ++finished;
+        });
+        const ApiResponse r = QCoro::waitFor(client->post(path, QJsonValue(QJsonObject{{"a", 1}})));
+        QCOMPARE(started, 1);
+        QCOMPARE(finished, 1); // the caller sees the answer only after the sign-out finished
+        QVERIFY(!client->token());
+        QCOMPARE(r.statusCode, 401);
+        QCOMPARE(r.error, QStringLiteral("登录已过期"));
+        QVERIFY(!r.isNetworkError);
+    }
+
+    void unauthorizedWithoutSignOutActionStillClearsToken()
+    {
+        server->setHandler([](const ReceivedRequest &) {
+            ScriptedReply r{401, "nope", "text/plain", 0};
+            return r;
+        });
+        auto client = makeClient(server->apiBase());
+        client->setToken(QStringLiteral("old"));
+        const ApiResponse r = QCoro::waitFor(client->get("/users/children"));
+        QVERIFY(!client->token());
+        QCOMPARE(r.statusCode, 401);
+        QCOMPARE(r.error, kRequestFailedMessage);
+    }
+
+    void requestCarriesChildOfTheMomentItPassed()
+    {
+        server->setHandler([](const ReceivedRequest &) {
+            ScriptedReply r = ScriptedReply::ok();
+            r.delayMs = 100;
+            return r;
+        });
+        auto client = makeClient(server->apiBase());
+        client->setChildId(1);
+        auto first = client->get("/daily-plans/current");
+        client->setChildId(2);
+        auto second = client->get("/daily-plans/current");
+        QCoro::waitFor(first);
+        QCoro::waitFor(second);
+        QStringList children;
+        for (const auto &req : server->requests())
+            children << req.query.value("childId");
+        children.sort();
+        QCOMPARE(children, QStringList({"1", "2"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "tst_api_client.moc"

@@ -1,0 +1,160 @@
+#include "support/test_server.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <arpa/inet.h>
+#include <chrono>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace mt::test {
+
+QJsonObject ReceivedRequest::jsonBody() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+ScriptedReply ScriptedReply::json(int status, const QJsonValue &body)
+{
+    ScriptedReply r;
+    r.status = status;
+    if (body.isArray())
+        r.body = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    else
+        r.body = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+ScriptedReply ScriptedReply::envelope(int status, bool success, const QJsonValue &data, const QString &code,
+                                      const QString &error)
+{
+    return json(status, QJsonObject{
+                            {QStringLiteral("success"), success},
+                            {QStringLiteral("code"), code.isNull() ? QJsonValue() : QJsonValue(code)},
+                            {QStringLiteral("error"), error.isNull() ? QJsonValue() : QJsonValue(error)},
+                            {QStringLiteral("data"), data},
+                        });
+}
+
+struct TestServer::Impl {
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    mutable std::mutex mutex;
+    Handler handler;
+    QList<ReceivedRequest> requests;
+};
+
+TestServer::TestServer(const TestTls &tls) : impl_(std::make_unique<Impl>())
+{
+    impl_->server = std::make_unique<httplib::SSLServer>(QFile::encodeName(tls.serverCertFile).constData(),
+                                                         QFile::encodeName(tls.serverKeyFile).constData());
+    if (!impl_->server->is_valid())
+        throw std::runtime_error("test server: bad certificate files");
+    Impl *impl = impl_.get();
+    auto handle = [impl](const httplib::Request &req, httplib::Response &res) {
+        ReceivedRequest received;
+        received.method = QString::fromStdString(req.method);
+        received.path = QString::fromStdString(req.path);
+        for (const auto &[k, v] : req.params)
+            received.query.insert(QString::fromStdString(k), QString::fromStdString(v));
+        for (const auto &[k, v] : req.headers)
+            received.headers.insert(QString::fromStdString(k).toLower(), QString::fromStdString(v));
+        received.body = QByteArray::fromStdString(req.body);
+        Handler handler;
+        {
+            std::lock_guard lock(impl->mutex);
+            impl->requests.append(received);
+            handler = impl->handler;
+        }
+        ScriptedReply reply = handler ? handler(received) : ScriptedReply::ok();
+        if (reply.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        res.status = reply.status;
+        res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    };
+    impl_->server->Get(".*", handle);
+    impl_->server->Post(".*", handle);
+    impl_->server->Put(".*", handle);
+    impl_->server->Delete(".*", handle);
+    port_ = impl_->server->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0)
+        throw std::runtime_error("test server: cannot bind");
+    impl_->thread = std::thread([impl] { impl->server->listen_after_bind(); });
+    while (!impl_->server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TestServer::~TestServer()
+{
+    impl_->server->stop();
+    if (impl_->thread.joinable())
+        impl_->thread.join();
+}
+
+QString TestServer::apiBase() const
+{
+    return QStringLiteral("https://127.0.0.1:%1/api/v1").arg(port_);
+}
+
+void TestServer::setHandler(Handler handler)
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->handler = std::move(handler);
+}
+
+QList<ReceivedRequest> TestServer::requests() const
+{
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests;
+}
+
+void TestServer::clearRequests()
+{
+    std::lock_guard lock(impl_->mutex);
+    impl_->requests.clear();
+}
+
+namespace {
+
+int listenOn(int fd)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+        throw std::runtime_error("bind");
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    return ntohs(addr.sin_port);
+}
+
+} // namespace
+
+SilentListener::SilentListener()
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    port_ = listenOn(fd_);
+    // The kernel completes connections into the backlog; nobody ever accepts or answers them.
+    ::listen(fd_, 16);
+}
+
+SilentListener::~SilentListener()
+{
+    ::close(fd_);
+}
+
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int port = listenOn(fd);
+    ::close(fd);
+    return port;
+}
+
+} // namespace mt::test
