@@ -94,9 +94,9 @@ private slots:
             QUrlQuery q;
             if (!query.isEmpty())
                 q.addQueryItem("childId", query);
-            r = QCoro::waitFor(client->get(path, q));
+            r = await(client->get(path, q));
         } else {
-            r = QCoro::waitFor(client->post(path, body.isUndefined() || body.isNull() ? std::nullopt
+            r = await(client->post(path, body.isUndefined() || body.isNull() ? std::nullopt
                                                                                        : std::optional(body)));
         }
         QVERIFY(r.isAccepted());
@@ -164,7 +164,7 @@ private slots:
         QFETCH(ScriptedReply, reply);
         server->setHandler([reply](const ReceivedRequest &) { return reply; });
         auto client = makeClient(server->apiBase());
-        const ApiResponse r = QCoro::waitFor(client->get("/stats/overview"));
+        const ApiResponse r = await(client->get("/stats/overview"));
         QFETCH(bool, success);
         QFETCH(QString, code);
         QFETCH(QString, error);
@@ -184,7 +184,7 @@ private slots:
     void refusedConnectionIsANetworkError()
     {
         auto client = makeClient(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(closedPort()));
-        const ApiResponse r = QCoro::waitFor(client->get("/users/children"));
+        const ApiResponse r = await(client->get("/users/children"));
         QVERIFY(!r.success);
         QVERIFY(r.isNetworkError);
         QCOMPARE(r.error, kNetworkErrorMessage);
@@ -196,7 +196,7 @@ private slots:
     {
         SilentListener silent;
         auto client = makeClient(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(silent.port()), 300);
-        const ApiResponse r = QCoro::waitFor(client->get("/users/children"));
+        const ApiResponse r = await(client->get("/users/children"));
         QVERIFY(r.isNetworkError);
         QCOMPARE(r.error, kNetworkErrorMessage);
         QVERIFY(!r.statusCode);
@@ -212,7 +212,7 @@ private slots:
             return r;
         });
         auto client = makeClient(server->apiBase(), 300);
-        const ApiResponse r = QCoro::waitFor(client->get("/stats/overview"));
+        const ApiResponse r = await(client->get("/stats/overview"));
         QVERIFY(r.isAccepted());
         QCOMPARE(r.data.toObject().value("slow"), QJsonValue(true));
     }
@@ -222,7 +222,7 @@ private slots:
         const TestTls other = TestTls::create(dir->path() + "/other", "other");
         TestServer stranger(other);
         auto client = makeClient(stranger.apiBase()); // trusts only the first authority
-        const ApiResponse r = QCoro::waitFor(client->get("/users/children"));
+        const ApiResponse r = await(client->get("/users/children"));
         QVERIFY(!r.success);
         QVERIFY(!r.isNetworkError);
         QCOMPARE(r.error, kRequestFailedMessage);
@@ -254,7 +254,7 @@ private slots:
             co_await QCoro::sleepFor(50ms);
             ++finished;
         });
-        const ApiResponse r = QCoro::waitFor(client->post(path, QJsonValue(QJsonObject{{"a", 1}})));
+        const ApiResponse r = await(client->post(path, QJsonValue(QJsonObject{{"a", 1}})));
         QCOMPARE(started, 1);
         QCOMPARE(finished, 1); // the caller sees the answer only after the sign-out finished
         QVERIFY(!client->token());
@@ -271,7 +271,7 @@ private slots:
         });
         auto client = makeClient(server->apiBase());
         client->setToken(QStringLiteral("old"));
-        const ApiResponse r = QCoro::waitFor(client->get("/users/children"));
+        const ApiResponse r = await(client->get("/users/children"));
         QVERIFY(!client->token());
         QCOMPARE(r.statusCode, 401);
         QCOMPARE(r.error, kRequestFailedMessage);
@@ -289,8 +289,8 @@ private slots:
         auto first = client->get("/daily-plans/current");
         client->setChildId(2);
         auto second = client->get("/daily-plans/current");
-        QCoro::waitFor(first);
-        QCoro::waitFor(second);
+        await(std::move(first));
+        await(std::move(second));
         QStringList children;
         for (const auto &req : server->requests())
             children << req.query.value("childId");

@@ -2,8 +2,12 @@
 
 #include "core/time/clock.h"
 
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace mt::test {
 
@@ -22,5 +26,60 @@ private:
     ManualClock clock_;
 };
 
+
+namespace detail {
+template<typename T>
+QCoro::Task<void> settle(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, bool *done,
+                         QEventLoop *loop)
+{
+    try {
+        result->emplace(co_await task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+
+inline QCoro::Task<void> settleVoid(QCoro::Task<void> task, std::exception_ptr *error, bool *done, QEventLoop *loop)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+    loop->quit();
+}
+} // namespace detail
+
+// Runs the event loop until the task completes; returns its value or rethrows its failure.
+// For test bodies only: product code never waits like this.
+template<typename T>
+T await(QCoro::Task<T> &&task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto settled = detail::settle<T>(std::move(task), &result, &error, &done, &loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void await(QCoro::Task<void> &&task)
+{
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    auto settled = detail::settleVoid(std::move(task), &error, &done, &loop);
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
 
 } // namespace mt::test

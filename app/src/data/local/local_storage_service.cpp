@@ -432,7 +432,8 @@ QCoro::Task<QJsonObject> LocalStorageService::saveDailyPlan(qint64 userId, qint6
 {
     PreferencesStore &store = prefs();
     const QString key = scopedKey(QStringLiteral("daily_plan"), {num(userId), num(childId), date});
-    co_return co_await dailyPlanWrites().run([&store, key, plan, replaceSameVersion]() -> QJsonObject {
+    // Named locals: g++ 12 mishandles temporaries with destructors inside a co_await expression.
+    auto step = [&store, key, plan, replaceSameVersion]() -> QJsonObject {
         const auto text = store.getString(key);
         if (!text) {
             store.setString(key, encode(plan));
@@ -452,7 +453,10 @@ QCoro::Task<QJsonObject> LocalStorageService::saveDailyPlan(qint64 userId, qint6
             return cached;
         store.setString(key, encode(plan));
         return plan;
-    });
+    };
+    auto written = dailyPlanWrites().run(std::move(step));
+    QJsonObject result = co_await std::move(written);
+    co_return result;
 }
 
 QCoro::Task<void> LocalStorageService::clearDailyPlan(qint64 userId, qint64 childId, QString date)
@@ -524,7 +528,7 @@ QList<QJsonObject> LocalStorageService::getPendingSync(qint64 userId, qint64 chi
 QCoro::Task<void> LocalStorageService::mutatePending(std::function<void(QList<QJsonObject> &)> change)
 {
     PreferencesStore &store = prefs();
-    co_await pendingWrites().run([&store, change = std::move(change)] {
+    auto step = [&store, change = std::move(change)] {
         QList<QJsonObject> queue = readQueue(store);
         change(queue);
         if (queue.isEmpty()) {
@@ -537,7 +541,9 @@ QCoro::Task<void> LocalStorageService::mutatePending(std::function<void(QList<QJ
         const QString text = encode(array);
         store.setString(kPendingSync, text);
         queueCache() = QueueCache{text, std::move(queue)};
-    });
+    };
+    auto written = pendingWrites().run(std::move(step));
+    co_await std::move(written);
 }
 
 QCoro::Task<void> LocalStorageService::addToPendingSync(QString type, QJsonObject payload)
@@ -561,7 +567,7 @@ QCoro::Task<void> LocalStorageService::addToPendingSync(QString type, QJsonObjec
         {QStringLiteral("syncState"), pending::kPending},
         {QStringLiteral("retryCount"), 0},
     };
-    co_await mutatePending([record, id, userId, childId](QList<QJsonObject> &queue) {
+    std::function<void(QList<QJsonObject> &)> change = [record, id, userId, childId](QList<QJsonObject> &queue) {
         for (const QJsonObject &queued : std::as_const(queue)) {
             if (pending::textOf(queued.value(QLatin1String("id"))) == id
                 && pending::intOf(queued.value(QLatin1String("userId"))) == userId
@@ -569,13 +575,15 @@ QCoro::Task<void> LocalStorageService::addToPendingSync(QString type, QJsonObjec
                 return;
         }
         queue.append(record);
-    });
+    };
+    auto written = mutatePending(std::move(change));
+    co_await std::move(written);
 }
 
 QCoro::Task<void> LocalStorageService::updatePendingSyncState(qint64 userId, qint64 childId, QString id,
                                                               QString syncState, PendingUpdate update)
 {
-    co_await mutatePending([=](QList<QJsonObject> &queue) {
+    std::function<void(QList<QJsonObject> &)> change = [=](QList<QJsonObject> &queue) {
         for (QJsonObject &record : queue) {
             if (pending::textOf(record.value(QLatin1String("id"))) != id
                 || pending::intOf(record.value(QLatin1String("userId"))) != userId
@@ -599,19 +607,23 @@ QCoro::Task<void> LocalStorageService::updatePendingSyncState(qint64 userId, qin
                 record.remove(QStringLiteral("nextRetryAt"));
             return;
         }
-    });
+    };
+    auto written = mutatePending(std::move(change));
+    co_await std::move(written);
 }
 
 QCoro::Task<void> LocalStorageService::removeSyncedData(qint64 userId, qint64 childId, QSet<QString> ids)
 {
-    co_await mutatePending([=](QList<QJsonObject> &queue) {
+    std::function<void(QList<QJsonObject> &)> change = [=](QList<QJsonObject> &queue) {
         queue.removeIf([&](const QJsonObject &record) {
             if (pending::recordUserId(record) != userId || pending::recordChildId(record) != childId)
                 return false;
             const auto key = pending::recordKey(record);
             return key && ids.contains(*key);
         });
-    });
+    };
+    auto written = mutatePending(std::move(change));
+    co_await std::move(written);
 }
 
 } // namespace mt
