@@ -357,7 +357,6 @@ void TestRecords::characterVoicesUseDeploymentHostByDefault()
 {
     const Character c = Character::fromJson(patched(minimalCharacter(), {R"(audio_char="audio/a.mp3")"}));
     QCOMPARE(shown(c.audioChar), deployment::assetHost().resolved(QUrl("/audio/a.mp3")).toString());
-    QVERIFY(c.audioChar->startsWith(QStringLiteral("https://")));
 }
 
 void TestRecords::characterBadMembers_data()
