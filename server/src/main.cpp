@@ -133,6 +133,7 @@ int main(int argc, char **argv) {
         const int threads = opt.threads;
         server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
         server->set_payload_max_length(1 << 20);
+        server->set_tcp_nodelay(true);
         server->set_keep_alive_max_count(1000);
         installRoutes(*server, ApiOptions{mailer.get(), voices.get(), opt.passwordIterations});
     } catch (const std::exception &e) {
