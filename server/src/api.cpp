@@ -1065,7 +1065,7 @@ void dispatch(const Request &req, Response &res) {
         } catch (const DbError &e) {
             const bool busy = e.rc == SQLITE_BUSY || e.rc == SQLITE_LOCKED;
             logLine(std::string("database error on ") + req.method + " " + req.path + ": " + e.what());
-            fail(res, busy ? 503 : 500, busy ? "SERVICE_UNAVAILABLE" : "INTERNAL_ERROR", messageForStatus(busy ? 503 : 500));
+            fail(res, busy ? 503 : 500, "INTERNAL_ERROR", messageForStatus(busy ? 503 : 500));
         } catch (const std::exception &e) {
             logLine(std::string("error on ") + req.method + " " + req.path + ": " + e.what());
             fail(res, 500, "INTERNAL_ERROR", messageForStatus(500));
