@@ -16,6 +16,7 @@
 #include <functional>
 #include <mutex>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
@@ -185,7 +186,7 @@ RateLimiter g_loginFailures;
 // ---------------------------------------------------------------- accounts
 
 bool validEmail(const QString &e) {
-    static const QRegularExpression re(QStringLiteral(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)*\.[A-Za-z]{2,}$)"));
+    thread_local const QRegularExpression re(QStringLiteral(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)*\.[A-Za-z]{2,}$)"));
     return e.size() <= 254 && re.match(e).hasMatch();
 }
 
@@ -280,7 +281,7 @@ void registerEmail(const Request &req, Response &res) {
     const QString password = b.requireText("password");
     const QString nickname = b.requireText("nickname").trimmed();
     if (!validEmail(email)) unprocessable(QStringLiteral("邮箱格式不正确"));
-    static const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
+    thread_local const QRegularExpression sixDigits(QStringLiteral("^[0-9]{6}$"));
     if (!sixDigits.match(code).hasMatch()) unprocessable(QStringLiteral("验证码必须是6位数字"));
     checkPassword(password);
     if (nickname.isEmpty() || nickname.size() > 20) unprocessable(QStringLiteral("昵称需为1到20个字"));
@@ -1108,8 +1109,11 @@ void installRoutes(httplib::Server &server, const ApiOptions &options) {
     server.Delete(".*", all);
     server.Options(".*", all);
     // Answers httplib makes itself (bad request line, unknown method, body too large) get the envelope too.
-    server.set_error_handler([](const Request &, Response &res) {
-        if (res.body.empty()) fail(res, res.status, codeForStatus(res.status), messageForStatus(res.status));
+    server.set_error_handler([](const Request &req, Response &res) {
+        if (!res.body.empty()) return;
+        static const std::set<std::string> known{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
+        if (res.status == 400 && !req.method.empty() && !known.count(req.method)) res.status = 405;  // a method httplib does not route
+        fail(res, res.status, codeForStatus(res.status), messageForStatus(res.status));
     });
     server.set_exception_handler([](const Request &req, Response &res, std::exception_ptr) {
         logLine("unhandled error on " + req.method + " " + req.path);

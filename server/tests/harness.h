@@ -95,14 +95,16 @@ public:
 
     Reply request(const std::string &method, const std::string &path, const std::optional<QJsonObject> &body = std::nullopt,
                   const QString &token = {}, const std::string &rawBody = {}) {
-        httplib::Headers headers{{"Accept", "application/json"}};
+        // Like the application: both headers on every request, GET included.
+        httplib::Headers headers{{"Accept", "application/json"}, {"Content-Type", "application/json"}};
         if (!token.isEmpty()) headers.emplace("Authorization", "Bearer " + token.toStdString());
         const std::string payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact).toStdString() : rawBody;
         httplib::Result r = method == "GET" ? client_->Get(path, headers)
                             : method == "POST" ? client_->Post(path, headers, payload, "application/json")
                             : method == "PUT" ? client_->Put(path, headers, payload, "application/json")
                             : method == "DELETE" ? client_->Delete(path, headers)
-                                                 : client_->Patch(path, headers, payload, "application/json");
+                            : method == "PATCH" ? client_->Patch(path, headers, payload, "application/json")
+                                                : sendOther(method, path, headers);
         Reply out;
         if (!r) {
             out.status = -1;
@@ -112,6 +114,17 @@ public:
         out.raw = r->body;
         out.body = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
         return out;
+    }
+    httplib::Result sendOther(const std::string &method, const std::string &path, const httplib::Headers &headers) {
+        httplib::Request req;
+        req.method = method;
+        req.path = path;
+        req.headers = headers;
+        // On a connection of its own: the server closes it after refusing the method.
+        httplib::SSLClient once("127.0.0.1", port_);
+        once.set_ca_cert_path(caPath().toStdString().c_str());
+        once.enable_server_certificate_verification(true);
+        return once.send(req);
     }
     Reply get(const std::string &path, const QString &token = {}) { return request("GET", "/api/v1" + path, std::nullopt, token); }
     Reply post(const std::string &path, const QJsonObject &body, const QString &token = {}) { return request("POST", "/api/v1" + path, body, token); }

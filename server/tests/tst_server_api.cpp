@@ -44,6 +44,7 @@ private Q_SLOTS:
         QTest::newRow("unknown api path") << "GET" << "/api/v1/nothing/here" << "" << true << 404 << "NOT_FOUND";
         QTest::newRow("unknown root path") << "GET" << "/index.html" << "" << false << 404 << "NOT_FOUND";
         QTest::newRow("wrong method on a known path") << "DELETE" << "/api/v1/users/login" << "" << false << 405 << "METHOD_NOT_ALLOWED";
+        QTest::newRow("unknown method") << "BREW" << "/api/v1/users/login" << "" << false << 405 << "METHOD_NOT_ALLOWED";
         QTest::newRow("GET on a record endpoint") << "GET" << "/api/v1/characters/learn" << "" << true << 405 << "METHOD_NOT_ALLOWED";
         QTest::newRow("no token") << "GET" << "/api/v1/users/children" << "" << false << 401 << "UNAUTHORIZED";
         QTest::newRow("malformed JSON") << "POST" << "/api/v1/users/login" << "{\"username\":" << false << 400 << "VALIDATION_FAILED";
