@@ -55,6 +55,9 @@ const OPENING_WORDS = {
   '马': ['小马', '马车'], '竹': ['竹子', '竹林'], '头': ['头发', '石头'], '牙': ['牙齿', '刷牙'], '足': ['足球', '手足'],
 };
 
+// Particles whose neutral-tone reading is the one to teach.
+const NEUTRAL = '了的们么着呢吗吧啊嘛呀';
+
 // Characters a first reader for young children should not teach.
 const EXCLUDED = new Set([...'妓淫嫖娼奸屌尸骂蠢屎尿裸婊赌毒枪杀死鬼奶妈操艹卵屁吊贱嫉妒']);
 // Words that are not for young children, or are ambiguous out of context.
@@ -140,8 +143,17 @@ for (const e of lexicon.allEntries) {
 }
 
 // The usable words of a character for a reading, most frequent first.
+// Common words: not only a proper name, not marked old, literary, dialect or rude, not a stop word.
+const WORD_STOP = new Set(['去你的', '他妈的', '你妈', '滚蛋', '混蛋', '王八蛋', '笨蛋', '傻瓜', '蠢货', '见鬼', '阿谁']);
+const MARKED = /\b(old|archaic|literary|dialect|vulgar|offensive|slang|derog|pejorative|euphemism|classical|obsolete|Taiwan|Cantonese)\b|^variant of|^see /i;
+function plainWord(w) {
+  if (WORD_STOP.has(w)) return false;
+  return entriesOf(w).some((e) => e.simp === w && e.pinyin && e.pinyin[0] === e.pinyin[0].toLowerCase() &&
+    e.definitions.length > 0 && !e.definitions.every((d) => MARKED.test(d)));
+}
+
 function candidateWords(ch) {
-  const all = [...(wordsByChar.get(ch) || [])].filter((w) => !WORD_BLOCK.test(w));
+  const all = [...(wordsByChar.get(ch) || [])].filter((w) => !WORD_BLOCK.test(w) && plainWord(w));
   let words = all.filter((w) => [...w].every((c) => isCommon(c, 3000)) && wordCount(w) > 0);
   if (words.length < 2) words = all.filter((w) => [...w].every((c) => c === ch || isCommon(c, 3000)));  // rarer characters
   return words.map((w) => ({ w, n: wordCount(w), len: [...w].length })).sort((a, b) => (a.len - b.len) || (b.n - a.n));
@@ -255,7 +267,7 @@ function build(ch) {
   if (words.length < 2 || !reading) return null;
   // A neutral-tone reading (桌子, 认识) is taught with the character's own tone when it has one.
   const own = pinyin(ch, { toneSandhi: false });
-  const shown = toNumbered(reading).endsWith('5') && !toNumbered(own).endsWith('5') ? own : reading;
+  const shown = toNumbered(reading).endsWith('5') && !toNumbered(own).endsWith('5') && !NEUTRAL.includes(ch) ? own : reading;
   const strokes = cnchar.stroke(ch);
   if (!Number.isInteger(strokes) || strokes < 1) return null;
   const { radical, struct } = radicalOf(ch);
