@@ -5,6 +5,10 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace harness;
 
 class ServerApi : public QObject {
@@ -383,6 +387,34 @@ private Q_SLOTS:
         empty.insert("score", 0);
         empty.insert("total", 0);
         QVERIFY(s->post("/games/record", empty, a.token).accepted());
+    }
+
+    void concurrentRecordsOfOnePlanAreAllApplied() {
+        const auto [a, c] = family();
+        const QJsonObject p = plan(a, c);
+        constexpr int kThreads = 4, kPerThread = 10;
+        std::atomic<int> accepted{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                httplib::SSLClient cli("127.0.0.1", s->port());
+                cli.set_ca_cert_path(s->caPath().toStdString().c_str());
+                cli.enable_server_certificate_verification(true);
+                const httplib::Headers h{{"Authorization", "Bearer " + a.token.toStdString()}};
+                for (int i = 0; i < kPerThread; ++i) {
+                    // Wrong answers: each one changes the plan, none completes it.
+                    const QJsonObject r = firstLearning(p, a.userId, 1 + (t + i) % 3, false, 1);
+                    auto res = cli.Post("/api/v1/characters/learn", h, QJsonDocument(r).toJson().toStdString(), "application/json");
+                    accepted += res && res->status == 200;
+                }
+            });
+        for (auto &th : threads) th.join();
+        QCOMPARE(accepted.load(), kThreads * kPerThread);
+        const QJsonObject after = plan(a, c);
+        QCOMPARE(after.value("version").toInt(), 1 + kThreads * kPerThread);  // no lost update
+        int wrong = 0;
+        for (const auto &e : after.value("characterProgress").toArray()) wrong += e.toObject().value("todayWrongCount").toInt();
+        QCOMPARE(wrong, kThreads * kPerThread);
     }
 
     void completionVersionAheadAndReplay() {
