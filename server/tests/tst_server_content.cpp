@@ -17,6 +17,7 @@ private Q_SLOTS:
         static const QRegularExpression toneMarked("^[a-zü]*[āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜ][a-zü]*$");
         static const QRegularExpression neutral("^(de|men|me|zhe|ne|ma|le|ba|ge|zi|a)$");
         static const QRegularExpression hanzi("[\\x{4e00}-\\x{9fff}]");
+        static const QRegularExpression plainText("^[\\x{4e00}-\\x{9fff}「」：，。！？]+$");
         QSet<int> ids, orders;
         QSet<QString> chars;
         QString curriculumVersion;
@@ -69,6 +70,9 @@ private Q_SLOTS:
                         const QString sentence = c.value("sentence").toString();
                         QVERIFY2(sentence.contains(hanzi) && sentence.size() <= 30, qPrintable(ch));
                         QVERIFY2(c.value("ziLi").toString().contains(ch), qPrintable(ch));
+                        // Only common characters and Chinese punctuation: every font and the voice know them.
+                        for (const char *key : {"ziLi", "sentence"})
+                            QVERIFY2(plainText.match(c.value(key).toString()).hasMatch(), qPrintable(ch + " " + c.value(key).toString()));
                         QVERIFY(!c.value("theme").toString().isEmpty());
                         QVERIFY(!c.value("radical").toString().isEmpty());
                         QVERIFY(c.value("strokes").toInt() >= 1 && c.value("strokes").toInt() <= 36);

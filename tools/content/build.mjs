@@ -205,8 +205,13 @@ function etymologyOf(ch) {
 function hintFor(ch, radical, struct, strokes, firstWord) {
   const et = etymologyOf(ch);
   const comps = (et && et.components) || [];
-  const meaning = comps.filter((c) => c.type === 'meaning').map((c) => c.char);
-  const sound = comps.filter((c) => c.type === 'sound').map((c) => c.char);
+  // Radical variants shown in their usual form; a part outside the common character block (which
+  // fonts and the voice may lack) makes the hint fall back to the structure.
+  const FORMS = { '⻏': '阝', '⺮': '竹', '𤣩': '王', '⺼': '月', '⺌': '小', '⺈': '刀', '⺆': '冂', '⻊': '足', '⺧': '牛', '⺶': '羊', '⺗': '心' };
+  const parts = comps.map((c) => ({ ...c, char: FORMS[c.char] || c.char }));
+  const usable = parts.every((c) => /^[\u4e00-\u9fff]$/u.test(c.char));
+  const meaning = usable ? parts.filter((c) => c.type === 'meaning').map((c) => c.char) : [];
+  const sound = usable ? parts.filter((c) => c.type === 'sound').map((c) => c.char) : [];
   const notes = (et && et.notes) || '';
   let hint;
   if (meaning.length && sound.length) {
@@ -215,7 +220,7 @@ function hintFor(ch, radical, struct, strokes, firstWord) {
     hint = `「${ch}」是会意字：「${meaning.join('」和「')}」合在一起表示它的意思。`;
   } else if (PICTURES[ch]) {
     hint = `「${ch}」是象形字，古时候的字形就像${PICTURES[ch]}。`;
-  } else if (/^Pictograph/i.test(notes) && comps.length === 0) {
+  } else if (usable && /^Pictograph/i.test(notes) && comps.length === 0) {
     hint = `「${ch}」是象形字，古时候的字形就像一幅小图画。`;
   } else if (struct && struct !== '独体结构') {
     hint = `「${ch}」是${struct}的字，部首是「${radical}」。`;
