@@ -809,7 +809,7 @@ QJsonObject learnReply(const QJsonObject &stored, const std::optional<Plan> &pla
     return data;
 }
 
-// Adds a correct first learning of a character to a plan; updates its progress entry. True if changed.
+// Notes an answer of a first learning on a plan: a correct one completes the character; both update its progress entry.
 void notePlanAnswer(Plan &p, int charId, bool correct, const Progress &prog) {
     QList<int> news = intList(p.json.value(QStringLiteral("completedNewCharIds")));
     if (correct && !news.contains(charId)) {

@@ -56,8 +56,8 @@ private:
     QHash<QString, int> byChar_;
 };
 
-// Loads the content file into the database when it is newer than the stored copy, then returns the
-// stored copy. Without a content file the stored copy is used.
+// Loads the content file into the database when its versions differ from the stored copy, then returns the
+// file's content. Without a content file the stored copy is used.
 const Content &loadContent(const std::filesystem::path &contentFile);
 const Content &content();
 
