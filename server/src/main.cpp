@@ -1,0 +1,167 @@
+// mingtu-server: the reference backend of 明途识字 for one machine.
+#include "api.h"
+#include "content.h"
+#include "crypto.h"
+#include "db.h"
+#include "services.h"
+#include "util.h"
+
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <pthread.h>
+
+#ifndef MINGTU_SERVER_CONTENT_FILE
+#define MINGTU_SERVER_CONTENT_FILE ""
+#endif
+
+namespace fs = std::filesystem;
+using namespace mingtu;
+
+namespace {
+
+struct Options {
+    int port = 8443;
+    fs::path dataDir;
+    fs::path contentFile = MINGTU_SERVER_CONTENT_FILE;
+    int threads = 8;
+    int utcOffsetMinutes = 480;
+    int64_t clockShiftSeconds = 0;
+    int passwordIterations = 600000;
+};
+
+void usage(std::FILE *to) {
+    std::fprintf(to,
+                 "Usage: mingtu-server [options]\n"
+                 "  --port N                 TCP port on 127.0.0.1 (default 8443; 0 picks a free port)\n"
+                 "  --data-dir PATH          data folder (default ~/.local/share/mingtu-server)\n"
+                 "  --content PATH           curriculum file to load (default: the one built in)\n"
+                 "  --threads N              worker threads (default 8)\n"
+                 "  --utc-offset-minutes N   offset of the day boundary from UTC (default 480, China)\n"
+                 "  --password-iterations N  PBKDF2 iterations for new passwords (default 600000)\n"
+                 "  --clock-shift-seconds N  testing aid: run the clock N seconds ahead (or behind)\n"
+                 "The bound port is printed as the first line of standard output.\n");
+}
+
+fs::path defaultDataDir() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!base.isEmpty()) return fs::path(base.toStdString()) / "mingtu-server";
+    const char *home = std::getenv("HOME");
+    return fs::path(home ? home : ".") / ".local/share/mingtu-server";
+}
+
+bool parseArgs(int argc, char **argv, Options &o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char *name) -> const char * {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "mingtu-server: %s needs a value\n", name);
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        auto number = [&](const char *name, long long min, long long max) {
+            const char *v = value(name);
+            char *end = nullptr;
+            const long long n = std::strtoll(v, &end, 10);
+            if (!*v || *end || n < min || n > max) {
+                std::fprintf(stderr, "mingtu-server: bad value for %s: %s\n", name, v);
+                std::exit(2);
+            }
+            return n;
+        };
+        if (a == "--port") o.port = static_cast<int>(number("--port", 0, 65535));
+        else if (a == "--data-dir") o.dataDir = value("--data-dir");
+        else if (a == "--content") o.contentFile = value("--content");
+        else if (a == "--threads") o.threads = static_cast<int>(number("--threads", 1, 256));
+        else if (a == "--utc-offset-minutes") o.utcOffsetMinutes = static_cast<int>(number("--utc-offset-minutes", -720, 840));
+        else if (a == "--password-iterations") o.passwordIterations = static_cast<int>(number("--password-iterations", 100000, 10000000));
+        else if (a == "--clock-shift-seconds") o.clockShiftSeconds = number("--clock-shift-seconds", -3650LL * 86400, 3650LL * 86400);
+        else if (a == "--help" || a == "-h") {
+            usage(stdout);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "mingtu-server: unknown option %s\n", a.c_str());
+            usage(stderr);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options opt;
+    if (!parseArgs(argc, argv, opt)) return 2;
+    if (opt.dataDir.empty()) opt.dataDir = defaultDataDir();
+    setDayOffsetMinutes(opt.utcOffsetMinutes);
+    setClockShiftSeconds(opt.clockShiftSeconds);
+
+    // SIGTERM and SIGINT are taken by a waiting thread; a closed client never kills the process.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<httplib::SSLServer> server;
+    std::unique_ptr<OutboxMailer> mailer;
+    std::unique_ptr<Voices> voices;
+    try {
+        fs::create_directories(opt.dataDir);
+        fs::permissions(opt.dataDir, fs::perms::owner_all, fs::perm_options::replace);
+        const TlsFiles tls = ensureTls(opt.dataDir / "tls");
+        setDatabasePath((opt.dataDir / "mingtu.sqlite3").string());
+        migrate(db());
+        const Content &ct = loadContent(opt.contentFile);
+        logLine("content " + toStd(ct.curriculumVersion()) + "/" + toStd(ct.contentVersion()) + " with " + std::to_string(ct.size()) + " characters");
+
+        mailer = std::make_unique<OutboxMailer>(opt.dataDir / "outbox.jsonl");
+        voices = std::make_unique<Voices>(opt.dataDir / "audio");
+        server = std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str());
+        if (!server->is_valid()) throw std::runtime_error("TLS setup failed");
+        const int threads = opt.threads;
+        server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+        server->set_payload_max_length(1 << 20);
+        server->set_tcp_nodelay(true);
+        server->set_keep_alive_max_count(1000);
+        installRoutes(*server, ApiOptions{mailer.get(), voices.get(), opt.passwordIterations});
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "mingtu-server: cannot start: %s\n", e.what());
+        return 1;
+    }
+
+    int port = opt.port;
+    if (port == 0) {
+        port = server->bind_to_any_port("127.0.0.1");
+    } else if (!server->bind_to_port("127.0.0.1", port)) {
+        port = -1;
+    }
+    if (port <= 0) {
+        std::fprintf(stderr, "mingtu-server: cannot listen on 127.0.0.1:%d\n", opt.port);
+        return 1;
+    }
+    std::printf("%d\n", port);
+    std::fflush(stdout);
+    logLine("listening on https://127.0.0.1:" + std::to_string(port) + " with data in " + opt.dataDir.string());
+
+    std::thread stopper([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        logLine(std::string("stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT"));
+        server->stop();
+    });
+    stopper.detach();
+    const bool ok = server->listen_after_bind();
+    return ok ? 0 : 1;
+}
