@@ -7,6 +7,7 @@
 #include "data/local/parent_pin.h"
 #include "data/local/pending_record.h"
 #include "data/local/preferences_store.h"
+#include "data/models/character.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -346,6 +347,58 @@ QCoro::Task<void> LocalStorageService::saveCurriculumLessonCharacterObjects(qint
                                                                       num(lesson), curriculumVersion, contentVersion}),
                       encode(characters));
     co_return;
+}
+
+namespace {
+
+QList<Character> readCharacters(const QJsonArray &objects)
+{
+    QList<Character> characters;
+    characters.reserve(objects.size());
+    for (const QJsonValue &v : objects)
+        characters.append(Character::fromJson(v));
+    return characters;
+}
+
+QJsonArray writeCharacters(const QList<Character> &characters)
+{
+    QJsonArray objects;
+    for (const Character &c : characters)
+        objects.append(c.toJson());
+    return objects;
+}
+
+} // namespace
+
+QList<Character> LocalStorageService::getCurriculumLessonCharacters(qint64 userId, qint64 childId, int volume,
+                                                                    int unit, int lesson,
+                                                                    const QString &curriculumVersion,
+                                                                    const QString &contentVersion) const
+{
+    return readCharacters(
+        getCurriculumLessonCharacterObjects(userId, childId, volume, unit, lesson, curriculumVersion, contentVersion));
+}
+
+QCoro::Task<void> LocalStorageService::saveCurriculumLessonCharacters(qint64 userId, qint64 childId, int volume,
+                                                                      int unit, int lesson, QString curriculumVersion,
+                                                                      QString contentVersion,
+                                                                      QList<Character> characters)
+{
+    auto saved = saveCurriculumLessonCharacterObjects(userId, childId, volume, unit, lesson, curriculumVersion,
+                                                      contentVersion, writeCharacters(characters));
+    co_await std::move(saved);
+}
+
+QList<Character> LocalStorageService::getLearnedCharacters(qint64 userId, qint64 childId) const
+{
+    return readCharacters(getLearnedCharacterObjects(userId, childId));
+}
+
+QCoro::Task<void> LocalStorageService::saveLearnedCharacters(qint64 userId, qint64 childId,
+                                                             QList<Character> characters)
+{
+    auto saved = saveLearnedCharacterObjects(userId, childId, writeCharacters(characters));
+    co_await std::move(saved);
 }
 
 QJsonArray LocalStorageService::getLearnedCharacterObjects(qint64 userId, qint64 childId) const

@@ -12,6 +12,7 @@
 
 namespace mt {
 
+struct Character;
 class PreferencesStore;
 class CredentialStore;
 
@@ -73,6 +74,16 @@ public:
     QCoro::Task<void> saveCurriculumLessonCharacterObjects(qint64 userId, qint64 childId, int volume, int unit,
                                                            int lesson, QString curriculumVersion,
                                                            QString contentVersion, QJsonArray characters);
+    // The lesson's characters in stored order (empty when absent); a stored entry that does not
+    // read as a character fails the read.
+    QList<Character> getCurriculumLessonCharacters(qint64 userId, qint64 childId, int volume, int unit, int lesson,
+                                                   const QString &curriculumVersion,
+                                                   const QString &contentVersion) const;
+    QCoro::Task<void> saveCurriculumLessonCharacters(qint64 userId, qint64 childId, int volume, int unit, int lesson,
+                                                     QString curriculumVersion, QString contentVersion,
+                                                     QList<Character> characters);
+    QList<Character> getLearnedCharacters(qint64 userId, qint64 childId) const;
+    QCoro::Task<void> saveLearnedCharacters(qint64 userId, qint64 childId, QList<Character> characters);
     QJsonArray getLearnedCharacterObjects(qint64 userId, qint64 childId) const;
     QCoro::Task<void> saveLearnedCharacterObjects(qint64 userId, qint64 childId, QJsonArray characters);
     std::optional<int> getCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit, int lesson) const;
