@@ -192,6 +192,17 @@ private slots:
         QVERIFY(r.isRetryable());
     }
 
+    void connectionLostMidAnswerIsANetworkError()
+    {
+        server->setHandler([](const ReceivedRequest &) { return ScriptedReply::drop(); });
+        auto client = makeClient(server->apiBase());
+        const ApiResponse r = await(client->get("/users/children"));
+        QVERIFY(r.isNetworkError);
+        QCOMPARE(r.error, kNetworkErrorMessage);
+        QVERIFY(!r.statusCode);
+        QVERIFY(!r.hasData());
+    }
+
     void connectThatNeverCompletesTimesOut()
     {
         SilentListener silent;

@@ -75,6 +75,12 @@ TestServer::TestServer(const TestTls &tls) : impl_(std::make_unique<Impl>())
         if (reply.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         res.status = reply.status;
+        if (reply.dropConnection) {
+            // Promise a body and close the connection before sending any of it.
+            res.set_content_provider(64, "application/json",
+                                     [](size_t, size_t, httplib::DataSink &) { return false; });
+            return;
+        }
         res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     };
     impl_->server->Get(".*", handle);

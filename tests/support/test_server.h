@@ -31,6 +31,14 @@ struct ScriptedReply {
     QByteArray body;
     QByteArray contentType = "application/json";
     int delayMs = 0;
+    bool dropConnection = false; // close the connection in the middle of the answer
+
+    static ScriptedReply drop()
+    {
+        ScriptedReply r;
+        r.dropConnection = true;
+        return r;
+    }
 
     static ScriptedReply json(int status, const QJsonValue &body);
     // The envelope {"success","code","error","data"}.

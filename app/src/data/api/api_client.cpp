@@ -192,7 +192,10 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     connectTimer.start(settings_.connectTimeoutMs);
 
     QPointer<ApiClient> self(this);
-    co_await qCoro(reply.get()).waitForFinished(std::chrono::milliseconds(-1));
+    // Named locals: g++ 12 mishandles temporaries with destructors inside a co_await expression.
+    auto watched = qCoro(reply.get());
+    auto finished = watched.waitForFinished(std::chrono::milliseconds(-1));
+    co_await std::move(finished);
     connectTimer.stop();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -212,23 +215,31 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
         }
     }
 
+    // A connection lost in the middle of an answer is a connection failure even when the
+    // status line had already arrived.
+    const FailureKind transport = classify(reply->error());
     FailureKind kind;
     if (connectTimedOut)
         kind = FailureKind::connectionTimeout;
     else if (certificateRejected)
         kind = FailureKind::badCertificate;
+    else if (transport == FailureKind::connectionError)
+        kind = FailureKind::connectionError;
     else if (status)
         kind = FailureKind::badResponse;
     else
-        kind = classify(reply->error());
+        kind = transport;
     const bool network = isNetworkFailure(kind);
+    if (kind == FailureKind::connectionError)
+        status.reset(); // a connection lost mid-answer delivered no answer to read
 
     // Error interception: a 401 signs the account out before the caller sees the answer.
     if (status && *status == 401 && self) {
         token_.reset();
         if (onUnauthorized_) {
             UnauthorizedAction action = onUnauthorized_;
-            co_await action();
+            auto signedOut = action();
+            co_await std::move(signedOut);
         }
     }
 

@@ -43,7 +43,8 @@ QCoro::Task<std::optional<QString>> CredentialStore::read(QString name)
     if (protected_) {
         auto job = makeJob<QKeychain::ReadPasswordJob>(service_, name);
         job->start();
-        co_await qCoro(job.get(), &QKeychain::Job::finished);
+        auto finished = qCoro(job.get(), &QKeychain::Job::finished);
+        co_await finished;
         if (job->error() == QKeychain::NoError)
             co_return job->textData();
         if (job->error() == QKeychain::EntryNotFound)
@@ -62,7 +63,8 @@ QCoro::Task<void> CredentialStore::write(QString name, QString value)
         auto job = makeJob<QKeychain::WritePasswordJob>(service_, name);
         job->setTextData(value);
         job->start();
-        co_await qCoro(job.get(), &QKeychain::Job::finished);
+        auto finished = qCoro(job.get(), &QKeychain::Job::finished);
+        co_await finished;
         if (answered(job->error())) {
             memory_.remove(name);
             co_return;
@@ -78,7 +80,8 @@ QCoro::Task<void> CredentialStore::remove(QString name)
     if (protected_) {
         auto job = makeJob<QKeychain::DeletePasswordJob>(service_, name);
         job->start();
-        co_await qCoro(job.get(), &QKeychain::Job::finished);
+        auto finished = qCoro(job.get(), &QKeychain::Job::finished);
+        co_await finished;
         if (!answered(job->error()))
             protected_ = false;
     }

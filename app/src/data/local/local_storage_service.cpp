@@ -268,8 +268,10 @@ QCoro::Task<bool> LocalStorageService::verifyParentPin(qint64 userId, QString en
     const auto stored = getParentPin(userId);
     if (!stored || !parentPinMatches(*stored, entry))
         co_return false;
-    if (!isHashedParentPin(*stored))
-        co_await saveParentPin(userId, entry);
+    if (!isHashedParentPin(*stored)) {
+        auto saved = saveParentPin(userId, entry);
+        co_await std::move(saved);
+    }
     co_return true;
 }
 
@@ -279,7 +281,8 @@ QCoro::Task<std::optional<QString>> LocalStorageService::readAccessToken()
 {
     PreferencesStore &store = prefs();
     CredentialStore *credentials = credentials_;
-    std::optional<QString> token = co_await credentials->read(kAccessToken);
+    auto read = credentials->read(kAccessToken);
+    std::optional<QString> token = co_await std::move(read);
     if (token && !token->isEmpty()) {
         // An earlier install may also have left a plain copy behind.
         store.remove(kAccessToken);
@@ -295,7 +298,8 @@ QCoro::Task<std::optional<QString>> LocalStorageService::readAccessToken()
     }
     if (!legacy || legacy->isEmpty())
         co_return std::nullopt;
-    co_await credentials->write(kAccessToken, *legacy);
+    auto moved = credentials->write(kAccessToken, *legacy);
+    co_await std::move(moved);
     store.remove(kAccessToken);
     co_return legacy;
 }
@@ -303,7 +307,8 @@ QCoro::Task<std::optional<QString>> LocalStorageService::readAccessToken()
 QCoro::Task<void> LocalStorageService::saveAccessToken(QString token)
 {
     PreferencesStore &store = prefs();
-    co_await credentials_->write(kAccessToken, token);
+    auto written = credentials_->write(kAccessToken, token);
+    co_await std::move(written);
     store.remove(kAccessToken);
 }
 
@@ -311,7 +316,8 @@ QCoro::Task<void> LocalStorageService::clearAccessToken()
 {
     PreferencesStore &store = prefs();
     store.remove(kAccessToken);
-    co_await credentials_->remove(kAccessToken);
+    auto removed = credentials_->remove(kAccessToken);
+    co_await std::move(removed);
 }
 
 // --- Curriculum caches ---
@@ -532,23 +538,27 @@ void LocalStorageService::appendCapped(const QString &key, const QJsonObject &re
 QCoro::Task<void> LocalStorageService::addLearningRecord(QJsonObject record)
 {
     appendCapped(kLearningRecordsKey, record, kLearningRecordsCap);
-    co_await addToPendingSync(pending::kLearningRecords, record);
+    auto queued = addToPendingSync(pending::kLearningRecords, record);
+    co_await std::move(queued);
 }
 
 QCoro::Task<void> LocalStorageService::addGameRecord(QJsonObject record)
 {
     appendCapped(kGameRecordsKey, record, kGameRecordsCap);
-    co_await addToPendingSync(pending::kGameRecords, record);
+    auto queued = addToPendingSync(pending::kGameRecords, record);
+    co_await std::move(queued);
 }
 
 QCoro::Task<void> LocalStorageService::addBookReadingRecord(QJsonObject record)
 {
-    co_await addToPendingSync(pending::kBookRecords, record);
+    auto queued = addToPendingSync(pending::kBookRecords, record);
+    co_await std::move(queued);
 }
 
 QCoro::Task<void> LocalStorageService::addDailyTaskCompletion(QJsonObject record)
 {
-    co_await addToPendingSync(pending::kDailyTaskRecords, record);
+    auto queued = addToPendingSync(pending::kDailyTaskRecords, record);
+    co_await std::move(queued);
 }
 
 QJsonArray LocalStorageService::getLearningRecords() const

@@ -125,8 +125,9 @@ QCoro::Task<SyncResult> SyncService::syncAll(qint64 userId, qint64 childId, std:
     if (previous)
         co_await previous->wait();
 
-    SyncResult result = co_await syncAllUnlocked(storage, client, userId, childId, std::move(targetEventId),
-                                                 std::move(targetPlanId));
+    // Named tasks: g++ 12 mishandles temporaries with destructors inside a co_await expression.
+    auto run = syncAllUnlocked(storage, client, userId, childId, std::move(targetEventId), std::move(targetPlanId));
+    SyncResult result = co_await std::move(run);
     mine->set();
     auto &after = syncTails();
     if (after.value(scope) == mine)
@@ -199,8 +200,9 @@ QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage
                 continue;
             }
             if (const auto contract = firstLearningContractError(type, data)) {
-                co_await storage.updatePendingSyncState(userId, childId, *key, pending::kFailed,
-                                                        PendingUpdate{.error = *contract, .statusCode = 400});
+                auto marked = storage.updatePendingSyncState(userId, childId, *key, pending::kFailed,
+                                                             PendingUpdate{.error = *contract, .statusCode = 400});
+                co_await std::move(marked);
                 if (planId)
                     blockedPlans.insert(*planId, SyncState::failed);
                 raise(state, SyncState::failed);
@@ -215,19 +217,24 @@ QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage
                 continue;
             }
             const int retries = int(intOf(record.value(QLatin1String("retryCount"))).value_or(0));
-            if (stored == pending::kAuthRequired)
-                co_await storage.updatePendingSyncState(userId, childId, *key, pending::kPending,
-                                                        PendingUpdate{.retryCount = retries});
+            if (stored == pending::kAuthRequired) {
+                auto step = storage.updatePendingSyncState(userId, childId, *key, pending::kPending,
+                                                           PendingUpdate{.retryCount = retries});
+                co_await std::move(step);
+            }
 
-            ApiResponse answer = co_await syncItem(client, type, data);
+            auto sent = syncItem(client, type, data);
+            ApiResponse answer = co_await std::move(sent);
             if (answer.isAccepted() && !hasValidFirstLearningResponse(type, data, answer.data)) {
                 answer = ApiResponse{};
                 answer.error = QStringLiteral("首学响应缺少完整计划，进度未推进");
                 answer.statusCode = 200;
             }
             if (type == pending::kDailyTaskRecords && answer.statusCode == 409
-                && answer.code == QStringLiteral("DAILY_PLAN_VERSION_AHEAD"))
-                answer = co_await recoverDailyPlanVersion(storage, client, userId, childId, *key, retries, data, answer);
+                && answer.code == QStringLiteral("DAILY_PLAN_VERSION_AHEAD")) {
+                auto recovery = recoverDailyPlanVersion(storage, client, userId, childId, *key, retries, data, answer);
+                answer = co_await std::move(recovery);
+            }
 
             if (answer.isAccepted()) {
                 accepted.insert(*key);
@@ -240,50 +247,47 @@ QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage
                 continue;
             }
 
+            // A rejection or failure: decide the record's new state, then write it in one step.
             ++remaining;
             const std::optional<int> status = answer.statusCode;
             const QString error = answer.error.value_or(QStringLiteral("同步失败"));
+            QString recordState = pending::kFailed;
+            SyncState runState = SyncState::failed;
+            PendingUpdate update{.error = error, .retryCount = retries, .statusCode = status};
+            bool stop = false;
             if (status == 401) {
-                co_await storage.updatePendingSyncState(
-                    userId, childId, *key, pending::kAuthRequired,
-                    PendingUpdate{.error = error, .retryCount = retries, .statusCode = status});
-                raise(state, SyncState::authRequired);
-                keepFirst(error);
-                break;
-            }
-            if (status == 409) {
-                co_await storage.updatePendingSyncState(
-                    userId, childId, *key, pending::kConflict,
-                    PendingUpdate{.error = error, .retryCount = retries, .statusCode = status});
-                if (planId)
-                    blockedPlans.insert(*planId, SyncState::conflict);
-                raise(state, SyncState::conflict);
-                keepFirst(error);
-                continue;
-            }
-            if (!status || *status < 200 || (*status >= 300 && *status <= 399) || *status >= 500) {
+                recordState = pending::kAuthRequired;
+                runState = SyncState::authRequired;
+                stop = true;
+            } else if (status == 409) {
+                recordState = pending::kConflict;
+                runState = SyncState::conflict;
+            } else if (!status || *status < 200 || (*status >= 300 && *status <= 399) || *status >= 500) {
+                // Transient: retry after 5 s doubling up to 320 s, and stop the run here.
                 const int exponent = std::min(std::max(retries, 0), 6);
-                const QDateTime retryAt = Clock::instance().nowUtc().addSecs(qint64(5) << exponent);
-                co_await storage.updatePendingSyncState(
-                    userId, childId, *key, pending::kPending,
-                    PendingUpdate{.error = error, .nextRetryAt = retryAt, .retryCount = retries + 1, .statusCode = status});
+                recordState = pending::kPending;
+                runState = answer.isNetworkError ? SyncState::pending : SyncState::failed;
+                update.nextRetryAt = Clock::instance().nowUtc().addSecs(qint64(5) << exponent);
+                update.retryCount = retries + 1;
+                stop = true;
                 if (answer.isNetworkError && shadowType
                     && hasCompletePendingShadowScope(*shadowType, shadow, userId, childId))
                     targetAccepted = true;
-                raise(state, answer.isNetworkError ? SyncState::pending : SyncState::failed);
-                keepFirst(error);
-                break;
             }
-            co_await storage.updatePendingSyncState(userId, childId, *key, pending::kFailed,
-                                                    PendingUpdate{.error = error, .retryCount = retries, .statusCode = status});
-            if (planId)
-                blockedPlans.insert(*planId, SyncState::failed);
-            raise(state, SyncState::failed);
+            auto marked = storage.updatePendingSyncState(userId, childId, *key, recordState, update);
+            co_await std::move(marked);
+            if (planId && (runState == SyncState::failed || runState == SyncState::conflict) && !stop)
+                blockedPlans.insert(*planId, runState);
+            raise(state, runState);
             keepFirst(error);
+            if (stop)
+                break;
         }
 
-        if (!accepted.isEmpty())
-            co_await storage.removeSyncedData(userId, childId, accepted);
+        if (!accepted.isEmpty()) {
+            auto removed = storage.removeSyncedData(userId, childId, accepted);
+            co_await std::move(removed);
+        }
     } catch (const std::exception &) {
         SyncResult failed;
         failed.state = SyncState::failed;
@@ -320,7 +324,9 @@ QCoro::Task<ApiResponse> SyncService::syncItem(ApiClient *client, QString type, 
         unknown.statusCode = 400;
         co_return unknown;
     }
-    co_return co_await client->post(path, QJsonValue(data));
+    auto sent = client->post(path, QJsonValue(data));
+    ApiResponse answer = co_await std::move(sent);
+    co_return answer;
 }
 
 QCoro::Task<ApiResponse> SyncService::recoverDailyPlanVersion(LocalStorageService storage, ApiClient *client,
@@ -329,7 +335,8 @@ QCoro::Task<ApiResponse> SyncService::recoverDailyPlanVersion(LocalStorageServic
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("childId"), QString::number(childId));
-    const ApiResponse current = co_await client->get(QStringLiteral("/daily-plans/current"), query);
+    auto fetched = client->get(QStringLiteral("/daily-plans/current"), query);
+    const ApiResponse current = co_await std::move(fetched);
     if (!current.isAccepted())
         co_return current;
     if (!current.data.isObject())
@@ -339,9 +346,12 @@ QCoro::Task<ApiResponse> SyncService::recoverDailyPlanVersion(LocalStorageServic
         co_return conflict;
     QJsonObject rebased = payload;
     rebased.insert(QStringLiteral("version"), intOf(plan.value(QLatin1String("version"))).value_or(0));
-    co_await storage.updatePendingSyncState(userId, childId, key, pending::kPending,
-                                            PendingUpdate{.data = rebased, .retryCount = retries});
-    co_return co_await client->post(QStringLiteral("/daily-plans/complete"), QJsonValue(rebased));
+    auto marked = storage.updatePendingSyncState(userId, childId, key, pending::kPending,
+                                                 PendingUpdate{.data = rebased, .retryCount = retries});
+    co_await std::move(marked);
+    auto sent = client->post(QStringLiteral("/daily-plans/complete"), QJsonValue(rebased));
+    ApiResponse answer = co_await std::move(sent);
+    co_return answer;
 }
 
 std::optional<QString> SyncService::firstLearningContractError(const QString &type, const QJsonObject &payload)
