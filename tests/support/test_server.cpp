@@ -83,6 +83,7 @@ TestServer::TestServer(const TestTls &tls) : impl_(std::make_unique<Impl>())
         }
         res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
     };
+    impl_->server->set_tcp_nodelay(true);
     impl_->server->Get(".*", handle);
     impl_->server->Post(".*", handle);
     impl_->server->Put(".*", handle);

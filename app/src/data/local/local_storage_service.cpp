@@ -146,12 +146,35 @@ QString LocalStorageService::scopedKey(const QString &prefix, std::initializer_l
     return key;
 }
 
+namespace {
+
+// Decoded JSON of stored texts, so that reading an unchanged value (a cached plan, a volume, the
+// eye-care settings checked every few seconds) does not parse it again. An entry is valid while
+// the store still holds the very text it was decoded from.
+struct DecodedValue {
+    QString text;
+    QJsonDocument document;
+};
+
+QJsonDocument decodeCached(const QString &key, const QString &text)
+{
+    static QHash<QString, DecodedValue> cache;
+    auto it = cache.find(key);
+    if (it != cache.end() && it->text.isSharedWith(text))
+        return it->document;
+    QJsonDocument doc = decode(key, text);
+    cache.insert(key, DecodedValue{text, doc});
+    return doc;
+}
+
+} // namespace
+
 std::optional<QJsonObject> LocalStorageService::readObject(const QString &key) const
 {
     const auto text = prefs().getString(key);
     if (!text)
         return std::nullopt;
-    const QJsonDocument doc = decode(key, *text);
+    const QJsonDocument doc = decodeCached(key, *text);
     if (!doc.isObject())
         throw TypeError(QStringLiteral("存储项 %1 必须是对象").arg(key));
     return doc.object();
@@ -162,7 +185,7 @@ QJsonArray LocalStorageService::readObjectArray(const QString &key) const
     const auto text = prefs().getString(key);
     if (!text)
         return {};
-    const QJsonDocument doc = decode(key, *text);
+    const QJsonDocument doc = decodeCached(key, *text);
     if (!doc.isArray())
         throw TypeError(QStringLiteral("存储项 %1 必须是数组").arg(key));
     const QJsonArray array = doc.array();

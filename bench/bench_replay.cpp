@@ -1,0 +1,51 @@
+// Replaying a queue of 1,000 records against the loopback HTTPS test server; the goal is at least
+// 500 records per second.
+#include "bench_main.h"
+#include "data/api/api_client.h"
+#include "data/local/local_storage_service.h"
+#include "data/local/preferences_store.h"
+#include "data/local/sync_service.h"
+#include "support/test_env.h"
+#include "support/test_server.h"
+
+#include <QJsonObject>
+
+using namespace mt;
+using namespace mt::test;
+
+namespace {
+
+void BM_Replay(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    auto dir = makeTempDir();
+    const TestTls tls = TestTls::create(dir->path());
+    TestServer server(tls);
+    ApiClientSettings settings;
+    settings.baseUrl = QUrl(server.apiBase());
+    settings.extraCaCertificates = tls.caCertificates();
+    ApiClient client(settings);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = PreferencesStore::open(dir->path() + QStringLiteral("/prefs-%1.sqlite").arg(++round));
+        LocalStorageService storage(store.get());
+        await(storage.init());
+        for (int i = 0; i < n; ++i)
+            await(storage.addToPendingSync(QStringLiteral("game_records"),
+                                           QJsonObject{{"eventId", QStringLiteral("g-%1-%2").arg(round).arg(i)},
+                                                       {"userId", 1}, {"childId", 2}, {"gameType", "find"},
+                                                       {"score", 3}, {"duration", 40}}));
+        state.ResumeTiming();
+        const SyncResult result = await(SyncService(storage, &client).syncAll(1, 2));
+        if (result.syncedCount != n)
+            state.SkipWithError("not every record was accepted");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+
+} // namespace
+
+BENCHMARK(BM_Replay)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+MINGTU_BENCHMARK_MAIN()
