@@ -21,10 +21,7 @@ void BM_Replay(benchmark::State &state)
     auto dir = makeTempDir();
     const TestTls tls = TestTls::create(dir->path());
     TestServer server(tls);
-    ApiClientSettings settings;
-    settings.baseUrl = QUrl(server.apiBase());
-    settings.extraCaCertificates = tls.caCertificates();
-    ApiClient client(settings);
+    const auto client = makeTestClient(server.apiBase(), tls);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -37,7 +34,7 @@ void BM_Replay(benchmark::State &state)
                                                        {"userId", 1}, {"childId", 2}, {"gameType", "find"},
                                                        {"score", 3}, {"duration", 40}}));
         state.ResumeTiming();
-        const SyncResult result = await(SyncService(storage, &client).syncAll(1, 2));
+        const SyncResult result = await(SyncService(storage, client.get()).syncAll(1, 2));
         if (result.syncedCount != n)
             state.SkipWithError("not every record was accepted");
     }

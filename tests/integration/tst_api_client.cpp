@@ -24,11 +24,7 @@ class TestApiClient : public QObject {
 
     std::unique_ptr<ApiClient> makeClient(const QString &base, int connectTimeoutMs = 15000)
     {
-        ApiClientSettings settings;
-        settings.baseUrl = QUrl(base);
-        settings.extraCaCertificates = tls.caCertificates();
-        settings.connectTimeoutMs = connectTimeoutMs;
-        return std::make_unique<ApiClient>(settings);
+        return makeTestClient(base, tls, connectTimeoutMs);
     }
 
 private slots:

@@ -81,13 +81,7 @@ class TestSyncService : public QObject {
     std::unique_ptr<StoreFixture> fixture;
     std::unique_ptr<ApiClient> client;
 
-    std::unique_ptr<ApiClient> clientFor(const QString &base)
-    {
-        ApiClientSettings settings;
-        settings.baseUrl = QUrl(base);
-        settings.extraCaCertificates = tls.caCertificates();
-        return std::make_unique<ApiClient>(settings);
-    }
+    std::unique_ptr<ApiClient> clientFor(const QString &base) { return makeTestClient(base, tls); }
 
     LocalStorageService storage() { return fixture->service(); }
     SyncService sync() { return SyncService(storage(), client.get()); }

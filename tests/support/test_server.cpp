@@ -1,5 +1,7 @@
 #include "support/test_server.h"
 
+#include "data/api/api_client.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -154,6 +156,15 @@ SilentListener::SilentListener()
 SilentListener::~SilentListener()
 {
     ::close(fd_);
+}
+
+std::unique_ptr<ApiClient> makeTestClient(const QString &base, const TestTls &tls, int connectTimeoutMs)
+{
+    ApiClientSettings settings;
+    settings.baseUrl = QUrl(base);
+    settings.extraCaCertificates = tls.caCertificates();
+    settings.connectTimeoutMs = connectTimeoutMs;
+    return std::make_unique<ApiClient>(settings);
 }
 
 int closedPort()

@@ -12,6 +12,10 @@
 #include <memory>
 #include <mutex>
 
+namespace mt {
+class ApiClient;
+}
+
 namespace mt::test {
 
 // One request as the test server received it.
@@ -82,6 +86,9 @@ private:
     int fd_ = -1;
     int port_ = 0;
 };
+
+// A client of base that trusts the test authority of tls.
+std::unique_ptr<ApiClient> makeTestClient(const QString &base, const TestTls &tls, int connectTimeoutMs = 15000);
 
 // A port on 127.0.0.1 where nothing listens.
 int closedPort();

@@ -1,5 +1,7 @@
 #include "data/local/pending_record.h"
 
+#include "data/models/json_read.h"
+
 #include <cmath>
 
 namespace mt::pending {
@@ -23,20 +25,9 @@ std::optional<qint64> intOf(const QJsonValue &value)
 
 std::optional<QString> textOf(const QJsonValue &value)
 {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
-    }
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
+    if (json::isAbsent(value))
         return std::nullopt;
-    }
+    return jsonTextForm(value);
 }
 
 std::optional<QString> recordKey(const QJsonObject &record)

@@ -20,8 +20,7 @@ inline const QString kConflict = QStringLiteral("conflict");
 
 // A JSON value as an integer: a number truncated toward zero, or a decimal text; none otherwise.
 std::optional<qint64> intOf(const QJsonValue &value);
-// A JSON value's text form: a text as it stands, a number in decimal, true/false; none for
-// absent or null.
+// A JSON value's text form (see jsonTextForm); none for absent or null.
 std::optional<QString> textOf(const QJsonValue &value);
 
 // The record key: "id" as text, else "timestamp" as text (records of earlier versions); none

@@ -5,6 +5,7 @@
 #include "core/time/clock.h"
 #include "data/api/api_client.h"
 #include "data/local/pending_record.h"
+#include "data/models/daily_plan.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -30,17 +31,6 @@ void raise(SyncState &current, SyncState next)
 {
     if (int(next) > int(current))
         current = next;
-}
-
-// A JSON number that is an integer (3 and 3.0), none for anything else.
-std::optional<qint64> strictIntOf(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || d != std::trunc(d))
-        return std::nullopt;
-    return qint64(d);
 }
 
 bool isBlank(const QJsonValue &value)
@@ -385,13 +375,13 @@ bool SyncService::hasValidFirstLearningResponse(const QString &type, const QJson
     if (textOf(member(plan, "curriculumVersion")) != textOf(member(payload, "curriculumVersion"))
         || textOf(member(plan, "contentVersion")) != textOf(member(payload, "contentVersion")))
         return false;
-    const auto planVersion = strictIntOf(member(plan, "version"));
-    const auto expected = strictIntOf(member(payload, "expectedPlanVersion"));
+    const auto planVersion = strictInt(member(plan, "version"));
+    const auto expected = strictInt(member(payload, "expectedPlanVersion"));
     if (!planVersion || !expected || *planVersion < *expected)
         return false;
     if (!member(plan, "tasks").isArray() || !member(plan, "completedNewCharIds").isArray())
         return false;
-    const auto charId = strictIntOf(member(payload, "charId"));
+    const auto charId = strictInt(member(payload, "charId"));
     const QJsonValue taskId = member(payload, "taskId");
     if (!charId || !taskId.isString())
         return false;
