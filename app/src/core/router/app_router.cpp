@@ -176,7 +176,10 @@ std::optional<QString> authRedirect(const AuthState &state, const QString &locat
     return resume::gateLocation(kLoginPath, pending);
 }
 
-AppRouter::AppRouter(const AuthState &initialState, QObject *parent) : QObject(parent), authState_(initialState)
+AppRouter::AppRouter(const AuthState &initialState, QObject *parent) : AppRouter(initialState, authRedirect, parent) {}
+
+AppRouter::AppRouter(const AuthState &initialState, Redirect redirect, QObject *parent)
+    : QObject(parent), redirect_(std::move(redirect)), authState_(initialState)
 {
     navigate(QStringLiteral("/"));
 }
@@ -254,7 +257,7 @@ void AppRouter::navigate(const QString &location)
     QStringList history{target};
     std::optional<QString> failure;
     for (;;) {
-        const std::optional<QString> next = authRedirect(authState_, target);
+        const std::optional<QString> next = redirect_(authState_, target);
         if (!next || *next == target)
             break;
         if (history.contains(*next)) {

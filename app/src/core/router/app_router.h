@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace mt {
@@ -78,9 +79,12 @@ class AppRouter : public QObject {
 
 public:
     static constexpr int kRedirectLimit = 5;
+    using Redirect = std::function<std::optional<QString>(const AuthState &, const QString &)>;
 
-    // Starts at "/" and applies the redirect rule for the given state at once.
+    // Starts at "/" and applies the redirect rule (authRedirect unless given another) for the
+    // given state at once.
     explicit AppRouter(const AuthState &initialState = AuthState(), QObject *parent = nullptr);
+    AppRouter(const AuthState &initialState, Redirect redirect, QObject *parent = nullptr);
 
     QString location() const { return route_.location; }
     QString path() const { return route_.path; }
@@ -104,6 +108,7 @@ signals:
 private:
     void navigate(const QString &location);
 
+    Redirect redirect_;
     AuthState authState_;
     RouteMatch route_;
 };
