@@ -304,6 +304,24 @@ private slots:
         }
     }
 
+    void malformedChildListAfterSignInDoesNotKeepLoading()
+    {
+        server->setHandler(routes({{"POST /users/login", ScriptedReply::ok(QJsonObject{{"token", "t1"}, {"userId", 12}})},
+                                   {"GET /users/children", ScriptedReply::ok(QJsonArray{child(5, "丙"), "x"})}}));
+        auto d = device();
+        d->start();
+        QVERIFY(!await(d->auth->login("mama", "secret")));
+        QCOMPARE(d->state().authError, QStringLiteral("网络错误，请稍后重试"));
+        QVERIFY(!d->state().isLoading);
+        QVERIFY(d->state().isAuthenticated);
+        QVERIFY(!d->state().currentChildId);
+        // Asked directly (the child page's retry), the failure reaches the caller and the record
+        // says what failed.
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(d->auth->loadChildren()));
+        QVERIFY(!d->state().isLoading);
+        QCOMPARE(d->state().childError, QStringLiteral("孩子档案加载失败"));
+    }
+
     void unreachableServerIsANetworkError()
     {
         auto d = std::make_unique<Device>(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(closedPort()), tls);

@@ -234,16 +234,22 @@ QCoro::Task<void> AuthNotifier::loadChildren()
         co_return;
     }
     QList<QJsonObject> children;
-    for (const QJsonValue &entry : response.data.toArray())
-        children.append(json::requireObject(entry, u"child"));
-
     std::optional<qint64> chosen;
-    const std::optional<qint64> stored = prefs().getInt(kCurrentChildIdKey);
-    if (stored && std::any_of(children.cbegin(), children.cend(),
-                              [&](const QJsonObject &c) { return childHasId(c, *stored); })) {
-        chosen = stored;
-    } else if (children.size() == 1) {
-        chosen = json::optionalNumber(children.first(), u"id");
+    try {
+        for (const QJsonValue &entry : response.data.toArray())
+            children.append(json::requireObject(entry, u"child"));
+        const std::optional<qint64> stored = prefs().getInt(kCurrentChildIdKey);
+        if (stored && std::any_of(children.cbegin(), children.cend(),
+                                  [&](const QJsonObject &c) { return childHasId(c, *stored); })) {
+            chosen = stored;
+        } else if (children.size() == 1) {
+            chosen = json::optionalNumber(children.first(), u"id");
+        }
+    } catch (...) {
+        // The load fails to its caller, but never leaves the record loading: a sign-in that
+        // ends here would otherwise keep the splash page up for good.
+        setState(state_.copyWith({.isLoading = false, .childError = QStringLiteral("孩子档案加载失败")}));
+        throw;
     }
     client_->setChildId(clientChildId(chosen));
     if (chosen) {
