@@ -1,0 +1,232 @@
+#include "core/eyecare/eye_care_gate_controller.h"
+
+#include "core/time/clock.h"
+#include "data/local/local_storage_service.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace mt {
+
+namespace {
+
+QDateTime nowLocal()
+{
+    return Clock::instance().nowLocal();
+}
+
+std::optional<qint64> userIdFromVariant(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = value.toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+} // namespace
+
+EyeCareGateController::EyeCareGateController(QObject *parent) : EyeCareGateController(nullptr, parent) {}
+
+EyeCareGateController::EyeCareGateController(PreferencesStore *prefs, QObject *parent)
+    : QObject(parent), prefs_(prefs), timer_(new QTimer(this))
+{
+    timer_->setInterval(kCheckIntervalMs);
+    connect(timer_, &QTimer::timeout, this, &EyeCareGateController::tick);
+    timer_->start();
+}
+
+EyeCareGateController::~EyeCareGateController()
+{
+    timer_->stop();
+    const auto start = sessionStart_;
+    sessionStart_.reset();
+    // Runs on its own: it holds copies of everything it needs.
+    auto persisted = persistUsage(prefs_, userId_, start);
+}
+
+void EyeCareGateController::setLock(std::optional<EyeCareLockReason> lock)
+{
+    if (lock == lock_)
+        return;
+    lock_ = lock;
+    emit lockChanged();
+    updateShowsPage();
+}
+
+void EyeCareGateController::updateShowsPage()
+{
+    if (shownPage_ == showsPage())
+        return;
+    shownPage_ = showsPage();
+    emit showsPageChanged();
+}
+
+void EyeCareGateController::startStretchNow()
+{
+    sessionStart_ = nowLocal();
+}
+
+void EyeCareGateController::tick()
+{
+    auto checked = check();
+}
+
+QCoro::Task<void> EyeCareGateController::persistUsage(PreferencesStore *prefs, std::optional<qint64> userId,
+                                                      std::optional<QDateTime> start)
+{
+    if (!userId || !start)
+        co_return;
+    const qint64 seconds = start->secsTo(nowLocal());
+    if (seconds <= 0)
+        co_return;
+    try {
+        LocalStorageService storage(prefs);
+        co_await storage.init();
+        co_await storage.addEyeCareUsageSeconds(*userId, int(std::min<qint64>(seconds, INT_MAX)));
+    } catch (...) {
+        // Persisting has no failure path: the stretch is lost, the next one is metered anew.
+    }
+}
+
+QCoro::Task<void> EyeCareGateController::persistStretch()
+{
+    const auto start = sessionStart_;
+    sessionStart_.reset();
+    auto persisted = persistUsage(prefs_, userId_, start);
+    co_await std::move(persisted);
+}
+
+QCoro::Task<void> EyeCareGateController::check()
+{
+    if (!enabled_ || !userId_ || checking_)
+        co_return;
+    checking_ = true;
+    QPointer<EyeCareGateController> self(this);
+    struct ClearChecking {
+        QPointer<EyeCareGateController> gate;
+        ~ClearChecking()
+        {
+            if (gate)
+                gate->checking_ = false;
+        }
+    } clearChecking{self};
+
+    LocalStorageService storage(prefs_);
+    co_await storage.init();
+    if (!self)
+        co_return;
+    const qint64 user = *userId_;
+
+    if (storage.hasActiveEyeCareOverride(user)) {
+        if (!sessionStart_)
+            startStretchNow();
+        setLock(std::nullopt);
+        co_return;
+    }
+
+    const QDateTime now = nowLocal();
+    if (storage.getActiveEyeCareRestUntil(user, now)) {
+        sessionStart_.reset();
+        setLock(EyeCareLockReason::sessionLimit);
+        co_return;
+    }
+
+    if (lock_ == EyeCareLockReason::sessionLimit) {
+        auto cleared = storage.clearEyeCareRest(user);
+        co_await std::move(cleared);
+        if (!self)
+            co_return;
+        sessionStart_ = now;
+        setLock(std::nullopt);
+    }
+
+    const EyeCareSettings settings = EyeCareSettings::fromJson(storage.getEyeCareSettings(user));
+    if (!sessionStart_)
+        sessionStart_ = now;
+    const qint64 stretchSeconds = sessionStart_->secsTo(now);
+    const qint64 usedToday = qint64(storage.getEyeCareUsageSeconds(user)) + stretchSeconds;
+    const auto result = evaluateEyeCare(settings, usedToday, now, stretchSeconds);
+
+    if (result) {
+        auto persisted = persistStretch();
+        co_await std::move(persisted);
+        if (!self)
+            co_return;
+        if (*result == EyeCareLockReason::sessionLimit) {
+            auto rest = storage.startEyeCareRest(user, now);
+            co_await std::move(rest);
+            if (!self)
+                co_return;
+        }
+    }
+
+    if (result == lock_)
+        co_return;
+    setLock(result);
+    if (!result)
+        sessionStart_ = now;
+}
+
+QCoro::Task<void> EyeCareGateController::switchAccount(std::optional<qint64> userId)
+{
+    QPointer<EyeCareGateController> self(this);
+    // The old account's stretch is taken (with the old account) before the new one is set.
+    auto persisted = persistStretch();
+    const bool changed = userId != userId_;
+    userId_ = userId;
+    if (changed)
+        emit userIdChanged();
+    co_await std::move(persisted);
+    if (!self)
+        co_return;
+    if (userId_)
+        startStretchNow();
+    else
+        sessionStart_.reset();
+    setLock(std::nullopt);
+    auto checked = check();
+    co_await std::move(checked);
+}
+
+void EyeCareGateController::setUserId(std::optional<qint64> userId)
+{
+    if (userId == userId_)
+        return;
+    auto switched = switchAccount(userId);
+}
+
+void EyeCareGateController::setUserIdValue(const QVariant &userId)
+{
+    setUserId(userIdFromVariant(userId));
+}
+
+void EyeCareGateController::setEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    emit enabledChanged();
+    if (enabled) {
+        startStretchNow();
+        auto checked = check();
+    } else {
+        auto persisted = persistStretch();
+        setLock(std::nullopt);
+    }
+    updateShowsPage();
+}
+
+void EyeCareGateController::applicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive) {
+        if (!lock_) {
+            startStretchNow();
+            auto checked = check();
+        }
+        return;
+    }
+    auto persisted = persistStretch();
+}
+
+} // namespace mt

@@ -1,0 +1,329 @@
+#include "state/auth_notifier.h"
+
+#include "core/async/async_event.h"
+#include "core/errors/errors.h"
+#include "data/api/api_client.h"
+#include "data/local/local_storage_service.h"
+#include "data/local/preferences_store.h"
+#include "data/models/json_read.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QUrlQuery>
+
+namespace mt {
+
+namespace {
+
+const QString kUserIdKey = QStringLiteral("user_id");
+const QString kCurrentChildIdKey = QStringLiteral("current_child_id");
+const QString kRefreshTokenKey = QStringLiteral("refresh_token");
+const QString kCurrentProfileIdKey = QStringLiteral("current_profile_id");
+
+// The 401 action of the client: signs the holder out when it still exists. A failure of the
+// device store must not reach the request that got the 401.
+QCoro::Task<void> clearSessionOnUnauthorized(QPointer<AuthNotifier> notifier)
+{
+    if (!notifier)
+        co_return;
+    try {
+        auto cleared = notifier->clearSession();
+        co_await std::move(cleared);
+    } catch (...) {
+    }
+}
+
+std::optional<int> clientChildId(std::optional<qint64> id)
+{
+    return id ? std::optional<int>(int(*id)) : std::nullopt;
+}
+
+} // namespace
+
+AuthNotifier::AuthNotifier(ApiClient *client, ChildSelectedAction onChildSelected, PreferencesStore *prefs,
+                           CredentialStore *credentials, QObject *parent)
+    : QObject(parent),
+      client_(client),
+      onChildSelected_(std::move(onChildSelected)),
+      givenPrefs_(prefs),
+      credentials_(credentials),
+      restored_(std::make_shared<AsyncEvent>())
+{
+    QPointer<AuthNotifier> self(this);
+    client_->setOnUnauthorized([self]() { return clearSessionOnUnauthorized(self); });
+    auto restore = loadFromStorage();
+}
+
+AuthNotifier::~AuthNotifier()
+{
+    client_->setOnUnauthorized({});
+}
+
+PreferencesStore &AuthNotifier::prefs() const
+{
+    return givenPrefs_ ? *givenPrefs_ : PreferencesStore::instance();
+}
+
+void AuthNotifier::setState(AuthState next)
+{
+    if (next == state_)
+        return;
+    const AuthState old = std::exchange(state_, std::move(next));
+    if (old.isLoading != state_.isLoading)
+        emit isLoadingChanged();
+    if (old.isAuthenticated != state_.isAuthenticated)
+        emit isAuthenticatedChanged();
+    if (old.userId != state_.userId)
+        emit userIdChanged();
+    if (old.currentChildId != state_.currentChildId)
+        emit currentChildIdChanged();
+    if (old.children != state_.children)
+        emit childrenChanged();
+    if (old.childError != state_.childError)
+        emit childErrorChanged();
+    if (old.authError != state_.authError)
+        emit authErrorChanged();
+    emit stateChanged(state_);
+}
+
+QCoro::Task<void> AuthNotifier::waitForRestore()
+{
+    std::shared_ptr<AsyncEvent> restored = restored_;
+    co_await restored->wait();
+}
+
+QCoro::Task<void> AuthNotifier::loadFromStorage()
+{
+    QPointer<AuthNotifier> self(this);
+    std::shared_ptr<AsyncEvent> restored = restored_;
+    struct SetOnExit {
+        std::shared_ptr<AsyncEvent> event;
+        ~SetOnExit() { event->set(); }
+    } setOnExit{restored};
+    try {
+        LocalStorageService storage(givenPrefs_, credentials_);
+        co_await storage.init();
+        auto read = storage.readAccessToken();
+        const std::optional<QString> token = co_await std::move(read);
+        if (!self)
+            co_return;
+        const std::optional<qint64> id = prefs().getInt(kUserIdKey);
+        const bool hasToken = token && !token->isEmpty();
+        if (hasToken && id && *id > 0) {
+            client_->setToken(*token);
+            setState(state_.copyWith({.isAuthenticated = true, .accessToken = *token, .userId = *id}));
+            auto loaded = loadChildren();
+            co_await std::move(loaded);
+            co_return;
+        }
+        if (!token && !id) {
+            setState(AuthState::signedOut());
+            co_return;
+        }
+        auto cleared = clearSession();
+        co_await std::move(cleared);
+    } catch (...) {
+        if (self) {
+            client_->setToken(std::nullopt);
+            setState(AuthState::signedOut());
+        }
+    }
+}
+
+QCoro::Task<bool> AuthNotifier::signInWith(QString path, QJsonObject body, QString fallbackError)
+{
+    QPointer<AuthNotifier> self(this);
+    try {
+        auto request = client_->post(path, QJsonValue(body));
+        const ApiResponse response = co_await std::move(request);
+        if (!self)
+            co_return false;
+        if (response.isAccepted() && response.hasData()) {
+            const QJsonObject data = json::requireObject(response.data, u"data");
+            auto saved = saveSession(data);
+            co_return co_await std::move(saved);
+        }
+        setState(state_.copyWith({.authError = response.error.value_or(fallbackError)}));
+        co_return false;
+    } catch (...) {
+        if (self)
+            setState(state_.copyWith({.authError = kNetworkErrorMessage}));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> AuthNotifier::login(QString username, QString password)
+{
+    const QJsonObject body{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}};
+    auto signedIn = signInWith(QStringLiteral("/users/login"), body, QStringLiteral("登录失败"));
+    co_return co_await std::move(signedIn);
+}
+
+QCoro::Task<bool> AuthNotifier::registerEmail(QString email, QString code, QString password, QString nickname)
+{
+    const QJsonObject body{{QStringLiteral("email"), email},
+                           {QStringLiteral("code"), code},
+                           {QStringLiteral("password"), password},
+                           {QStringLiteral("nickname"), nickname}};
+    auto registered = signInWith(QStringLiteral("/users/email/register"), body, QStringLiteral("注册失败"));
+    co_return co_await std::move(registered);
+}
+
+QCoro::Task<bool> AuthNotifier::sendEmailCode(QString email)
+{
+    QPointer<AuthNotifier> self(this);
+    try {
+        const QJsonObject body{{QStringLiteral("email"), email}};
+        auto request = client_->post(QStringLiteral("/users/email/send-code"), QJsonValue(body));
+        const ApiResponse response = co_await std::move(request);
+        if (!self)
+            co_return false;
+        if (response.isAccepted()) {
+            setState(state_.copyWith({.clearAuthError = true}));
+            co_return true;
+        }
+        setState(state_.copyWith({.authError = response.error.value_or(QStringLiteral("验证码发送失败"))}));
+        co_return false;
+    } catch (...) {
+        if (self)
+            setState(state_.copyWith({.authError = kNetworkErrorMessage}));
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> AuthNotifier::saveSession(QJsonObject data)
+{
+    QPointer<AuthNotifier> self(this);
+    const std::optional<QString> token = json::optionalText(data, u"token");
+    const std::optional<int> id = json::optionalNumber(data, u"userId");
+    if (!token || token->isEmpty() || !id) {
+        setState(state_.copyWith({.authError = QStringLiteral("服务器返回的登录信息不完整")}));
+        co_return false;
+    }
+    client_->setToken(*token);
+    LocalStorageService storage(givenPrefs_, credentials_);
+    co_await storage.init();
+    auto stored = storage.saveAccessToken(*token);
+    co_await std::move(stored);
+    if (!self)
+        co_return false;
+    prefs().setInt(kUserIdKey, *id);
+    setState(state_.copyWith(
+        {.isAuthenticated = true, .accessToken = *token, .userId = qint64(*id), .clearAuthError = true}));
+    auto loaded = loadChildren();
+    co_await std::move(loaded);
+    co_return bool(self);
+}
+
+QCoro::Task<void> AuthNotifier::loadChildren()
+{
+    if (!state_.userId)
+        co_return;
+    QPointer<AuthNotifier> self(this);
+    const qint64 userId = *state_.userId;
+    setState(state_.copyWith({.isLoading = true}));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("userId"), QString::number(userId));
+    auto request = client_->get(QStringLiteral("/users/children"), query);
+    const ApiResponse response = co_await std::move(request);
+    if (!self)
+        co_return;
+    if (!response.isAccepted() || !response.data.isArray()) {
+        setState(state_.copyWith(
+            {.isLoading = false, .childError = response.error.value_or(QStringLiteral("孩子档案加载失败"))}));
+        co_return;
+    }
+    QList<QJsonObject> children;
+    std::optional<qint64> chosen;
+    try {
+        for (const QJsonValue &entry : response.data.toArray())
+            children.append(json::requireObject(entry, u"child"));
+        const std::optional<qint64> stored = prefs().getInt(kCurrentChildIdKey);
+        if (stored && std::any_of(children.cbegin(), children.cend(),
+                                  [&](const QJsonObject &c) { return childHasId(c, *stored); })) {
+            chosen = stored;
+        } else if (children.size() == 1) {
+            chosen = json::optionalNumber(children.first(), u"id");
+        }
+    } catch (...) {
+        // The load fails to its caller, but never leaves the record loading: a sign-in that
+        // ends here would otherwise keep the splash page up for good.
+        setState(state_.copyWith({.isLoading = false, .childError = QStringLiteral("孩子档案加载失败")}));
+        throw;
+    }
+    client_->setChildId(clientChildId(chosen));
+    if (chosen) {
+        if (onChildSelected_)
+            onChildSelected_(userId, *chosen);
+        prefs().setInt(kCurrentChildIdKey, *chosen);
+    }
+    AuthState next;
+    next.isLoading = false;
+    next.isAuthenticated = true;
+    next.accessToken = state_.accessToken;
+    next.userId = state_.userId;
+    next.currentChildId = chosen;
+    next.children = children;
+    setState(next);
+}
+
+QCoro::Task<bool> AuthNotifier::createChild(QString name)
+{
+    const QString trimmed = name.trimmed();
+    if (!state_.userId || trimmed.isEmpty())
+        co_return false;
+    QPointer<AuthNotifier> self(this);
+    const qint64 userId = *state_.userId;
+    const QJsonObject body{{QStringLiteral("userId"), userId}, {QStringLiteral("name"), trimmed}};
+    auto request = client_->post(QStringLiteral("/users/children"), QJsonValue(body));
+    const ApiResponse response = co_await std::move(request);
+    if (!self)
+        co_return false;
+    if (!response.isAccepted() || !response.data.isObject()) {
+        setState(state_.copyWith({.childError = response.error.value_or(QStringLiteral("创建孩子失败"))}));
+        co_return false;
+    }
+    const QJsonObject child = response.data.toObject();
+    const std::optional<int> id = json::optionalNumber(child, u"id");
+    if (!id)
+        co_return false;
+    QList<QJsonObject> children = state_.children;
+    children.append(child);
+    prefs().setInt(kCurrentChildIdKey, *id);
+    client_->setChildId(*id);
+    setState(state_.copyWith({.currentChildId = qint64(*id), .children = children}));
+    if (onChildSelected_)
+        onChildSelected_(userId, *id);
+    co_return true;
+}
+
+QCoro::Task<void> AuthNotifier::selectChild(qint64 childId)
+{
+    const bool listed = std::any_of(state_.children.cbegin(), state_.children.cend(),
+                                    [&](const QJsonObject &c) { return childHasId(c, childId); });
+    if (!listed)
+        co_return;
+    prefs().setInt(kCurrentChildIdKey, childId);
+    client_->setChildId(clientChildId(childId));
+    setState(state_.copyWith({.currentChildId = childId}));
+    if (state_.userId && onChildSelected_)
+        onChildSelected_(*state_.userId, childId);
+}
+
+QCoro::Task<void> AuthNotifier::clearSession()
+{
+    QPointer<AuthNotifier> self(this);
+    PreferencesStore &store = prefs();
+    for (const QString &key : {kRefreshTokenKey, kUserIdKey, kCurrentProfileIdKey, kCurrentChildIdKey})
+        store.remove(key);
+    LocalStorageService storage(givenPrefs_, credentials_);
+    co_await storage.init();
+    auto cleared = storage.clearAccessToken();
+    co_await std::move(cleared);
+    if (!self)
+        co_return;
+    client_->setChildId(std::nullopt);
+    setState(AuthState::signedOut());
+}
+
+} // namespace mt
