@@ -147,6 +147,22 @@ private slots:
         QVERIFY(await(api.getLearnedCharacters(ServicesEnv::userId)).isEmpty());
     }
 
+    void unreadableLearnedCopyIsReplaced()
+    {
+        ServicesEnv env;
+        env.store.store->setString("learned_chars_3_7", "{not json");
+        LocalStorageService storage = env.storage();
+        CharacterApi offline(env.offline.get(), storage);
+        QVERIFY(await(offline.getLearnedCharacters(ServicesEnv::userId)).isEmpty());
+
+        env.routes->set("GET", "/characters/learned/list",
+                        ScriptedReply::ok(QJsonObject{{"list", QJsonArray{learnedEntry(1, 1)}}}));
+        env.routes->set("GET", "/characters/1", ScriptedReply::ok(characterJson(1)));
+        CharacterApi api(env.client.get(), storage);
+        QCOMPARE(idsOf(await(api.getLearnedCharacters(ServicesEnv::userId))), QList<int>{1});
+        QCOMPARE(idsOf(storage.getLearnedCharacters(ServicesEnv::userId, ServicesEnv::childId)), QList<int>{1});
+    }
+
     void reviewList_data()
     {
         QTest::addColumn<ScriptedReply>("reply");

@@ -88,7 +88,14 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
         co_return QList<Character>();
     const qint64 childId = *child;
     co_await storage.init();
-    const QList<Character> copy = storage.getLearnedCharacters(userId, childId);
+    // A device copy that no longer reads counts as empty: it is replaced by the next good list
+    // instead of blocking every later refresh.
+    QList<Character> copy;
+    try {
+        copy = storage.getLearnedCharacters(userId, childId);
+    } catch (const std::exception &) {
+        copy.clear();
+    }
 
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("childId"), QString::number(childId));
