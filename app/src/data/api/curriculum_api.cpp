@@ -218,7 +218,8 @@ QCoro::Task<CurriculumLessonSession> CurriculumApi::openLesson(ApiClient *client
     std::exception_ptr firstFailure;
     for (auto &fetch : fetches) {
         try {
-            characters.append(co_await std::move(fetch));
+            Character fetched = co_await std::move(fetch);
+            characters.append(fetched);
         } catch (...) {
             if (!firstFailure)
                 firstFailure = std::current_exception();
