@@ -280,6 +280,21 @@ private slots:
         QVERIFY(env.server.requests().isEmpty());
     }
 
+    void unreadableQueueIsReportedNotThrown()
+    {
+        ServicesEnv env;
+        env.store.store->setString("pending_sync", "{oops");
+        bool ran = false;
+        LearningAnswer a = firstLearning();
+        a.onTargetAccepted = [&ran] { ran = true; };
+        const SyncResult r = await(CharacterApi(env.client.get(), env.storage()).recordLearning(a));
+        QCOMPARE(r.state, SyncState::failed);
+        QVERIFY2(r.message.startsWith("记录同步失败："), qPrintable(r.message));
+        QVERIFY(!r.targetAccepted);
+        QVERIFY(!ran);
+        QVERIFY(env.server.requests().isEmpty());
+    }
+
     void reviewIsSentWithoutPlanMembers()
     {
         ServicesEnv env;

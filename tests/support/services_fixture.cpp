@@ -2,6 +2,13 @@
 
 namespace mt::test {
 
+const TestTls &sharedTls()
+{
+    static const std::unique_ptr<QTemporaryDir> dir = makeTempDir();
+    static const TestTls tls = TestTls::create(dir->path());
+    return tls;
+}
+
 int firstCharId(int volume, int unit, int lesson)
 {
     return (volume - 1) * 300 + (unit - 1) * 30 + (lesson - 1) * 3 + 1;

@@ -40,10 +40,12 @@ private:
     QHash<QString, ScriptedReply> replies_;
 };
 
+// One certificate authority and server certificate for the whole test program.
+const TestTls &sharedTls();
+
 // One scriptable server, a device store and clients, per test function.
 struct ServicesEnv {
-    std::unique_ptr<QTemporaryDir> dir = makeTempDir();
-    TestTls tls = TestTls::create(dir->path());
+    TestTls tls = sharedTls();
     TestServer server{tls};
     std::shared_ptr<Routes> routes = std::make_shared<Routes>();
     StoreFixture store;

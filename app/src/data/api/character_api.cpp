@@ -26,6 +26,27 @@ SyncResult refused(const QString &message)
     return r;
 }
 
+// The device copy of the learned list. A copy that no longer reads counts as empty: it is
+// replaced by the next good list instead of blocking every later refresh.
+QList<Character> readLearnedCopy(const LocalStorageService &storage, qint64 userId, qint64 childId)
+{
+    try {
+        return storage.getLearnedCharacters(userId, childId);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// A character record, or none when the data does not read as one.
+std::optional<Character> readCharacter(const QJsonValue &data)
+{
+    try {
+        return Character::fromJson(data);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 bool isBlank(const std::optional<QString> &text)
 {
     return !text || text->trimmed().isEmpty();
@@ -73,11 +94,7 @@ QCoro::Task<std::optional<Character>> CharacterApi::fetchCharacter(ApiClient *cl
     const ApiResponse response = co_await std::move(request);
     if (!response.isAccepted() || !response.hasData())
         co_return std::nullopt;
-    try {
-        co_return Character::fromJson(response.data);
-    } catch (const std::exception &) {
-        co_return std::nullopt;
-    }
+    co_return readCharacter(response.data);
 }
 
 QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, LocalStorageService storage,
@@ -88,14 +105,7 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
         co_return QList<Character>();
     const qint64 childId = *child;
     co_await storage.init();
-    // A device copy that no longer reads counts as empty: it is replaced by the next good list
-    // instead of blocking every later refresh.
-    QList<Character> copy;
-    try {
-        copy = storage.getLearnedCharacters(userId, childId);
-    } catch (const std::exception &) {
-        copy.clear();
-    }
+    const QList<Character> copy = readLearnedCopy(storage, userId, childId);
 
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("childId"), QString::number(childId));

@@ -35,6 +35,80 @@ void checkIdentity(const CurriculumVolume &volume, qint64 childId, int number, c
         throw FormatError(message);
 }
 
+// Reads, checks and validates a volume; the failure's text form when any step fails.
+std::optional<CurriculumVolume> readVolume(const QJsonValue &json, qint64 childId, int number,
+                                           const QString &mismatch, QString *failure)
+{
+    try {
+        CurriculumVolume v = CurriculumVolume::fromJson(json);
+        checkIdentity(v, childId, number, mismatch);
+        CurriculumApi::validateVolume(v);
+        return v;
+    } catch (const std::exception &e) {
+        *failure = errorText(e);
+        return std::nullopt;
+    }
+}
+
+// The device copy of a volume; a read failure becomes its text form.
+std::optional<QJsonObject> readVolumeCopy(const LocalStorageService &storage, qint64 userId, qint64 childId,
+                                          int volume, QString *failure)
+{
+    try {
+        return storage.getCurriculumVolume(userId, childId, volume);
+    } catch (const std::exception &e) {
+        *failure = errorText(e);
+        return std::nullopt;
+    }
+}
+
+// The device copy of a lesson's characters when it holds exactly the lesson's ids in order; a
+// copy that no longer reads is no copy.
+std::optional<QList<Character>> matchingLessonCopy(const LocalStorageService &storage, qint64 userId, qint64 childId,
+                                                   const CurriculumLesson &lesson, const CurriculumVolume &volume)
+{
+    QList<Character> copy;
+    try {
+        copy = storage.getCurriculumLessonCharacters(userId, childId, lesson.volume, lesson.unit, lesson.lesson,
+                                                     volume.curriculumVersion, volume.contentVersion);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    if (copy.size() != lesson.chars.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < copy.size(); ++i) {
+        if (copy.at(i).id != lesson.chars.at(i).id)
+            return std::nullopt;
+    }
+    return copy;
+}
+
+// The warning a failed fetch (or store) of the lesson's records leaves; throws the state error
+// of a fetch failure that no device copy may replace.
+QString lessonWarning(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CurriculumFetchFailure &f) {
+        if (!f.retryable)
+            throw StateError(f.message());
+        return f.message();
+    } catch (const std::exception &e) {
+        return stripBadState(errorText(e));
+    }
+}
+
+Character readCharacterStrict(const QJsonValue &data, const CurriculumChar &entry)
+{
+    if (!data.isObject())
+        throw CurriculumFetchFailure(entry.character + QStringLiteral("的详情响应不是对象"), false);
+    try {
+        return Character::fromJson(data);
+    } catch (const std::exception &e) {
+        throw CurriculumFetchFailure(entry.character + QStringLiteral("的详情无效：") + errorText(e), false);
+    }
+}
+
 } // namespace
 
 CurriculumApi::CurriculumApi(ApiClient *client, LocalStorageService storage) : client_(client), storage_(storage) {}
@@ -123,16 +197,9 @@ QCoro::Task<CurriculumVolumeResult> CurriculumApi::loadVolume(ApiClient *client,
     if (response.isAccepted()) {
         if (!response.data.isObject())
             throw StateError(QStringLiteral("课程数据无效：响应不是对象"));
-        std::optional<CurriculumVolume> read;
         QString failure;
-        try {
-            CurriculumVolume v = CurriculumVolume::fromJson(response.data);
-            checkIdentity(v, childId, volume, QStringLiteral("课程响应与当前孩子或册次不一致"));
-            validateVolume(v);
-            read = std::move(v);
-        } catch (const std::exception &e) {
-            failure = errorText(e);
-        }
+        std::optional<CurriculumVolume> read =
+            readVolume(response.data, childId, volume, QStringLiteral("课程响应与当前孩子或册次不一致"), &failure);
         if (read) {
             try {
                 auto saved = storage.saveCurriculumVolume(userId, childId, volume, read->toJson());
@@ -153,41 +220,28 @@ QCoro::Task<CurriculumVolumeResult> CurriculumApi::loadVolume(ApiClient *client,
     if (!response.isRetryable())
         throw StateError(failureMessage);
 
-    std::optional<QJsonObject> cached;
-    try {
-        cached = storage.getCurriculumVolume(userId, childId, volume);
-    } catch (const std::exception &e) {
-        throw StateError(QStringLiteral("离线课程缓存无效：") + errorText(e) + QStringLiteral("；") + failureMessage);
-    }
-    if (!cached)
+    QString failure;
+    const std::optional<QJsonObject> cached = readVolumeCopy(storage, userId, childId, volume, &failure);
+    if (!cached && failure.isEmpty())
         throw StateError(failureMessage);
-    try {
-        CurriculumVolume v = CurriculumVolume::fromJson(*cached);
-        checkIdentity(v, childId, volume, QStringLiteral("缓存与当前孩子或册次不一致"));
-        validateVolume(v);
-        CurriculumVolumeResult result;
-        result.volume = v;
-        result.fromCache = true;
-        result.notice = QStringLiteral("当前使用离线课程：") + failureMessage;
-        co_return result;
-    } catch (const std::exception &e) {
-        throw StateError(QStringLiteral("离线课程缓存无效：") + errorText(e) + QStringLiteral("；") + failureMessage);
-    }
+    std::optional<CurriculumVolume> read;
+    if (cached)
+        read = readVolume(*cached, childId, volume, QStringLiteral("缓存与当前孩子或册次不一致"), &failure);
+    if (!read)
+        throw StateError(QStringLiteral("离线课程缓存无效：") + failure + QStringLiteral("；") + failureMessage);
+    CurriculumVolumeResult result;
+    result.volume = *read;
+    result.fromCache = true;
+    result.notice = QStringLiteral("当前使用离线课程：") + failureMessage;
+    co_return result;
 }
 
 QCoro::Task<Character> CurriculumApi::getCharacterStrict(ApiClient *client, CurriculumChar entry)
 {
     auto request = client->get(QStringLiteral("/characters/") + QString::number(entry.id));
     const ApiResponse response = co_await std::move(request);
-    if (response.isAccepted()) {
-        if (!response.data.isObject())
-            throw CurriculumFetchFailure(entry.character + QStringLiteral("的详情响应不是对象"), false);
-        try {
-            co_return Character::fromJson(response.data);
-        } catch (const std::exception &e) {
-            throw CurriculumFetchFailure(entry.character + QStringLiteral("的详情无效：") + errorText(e), false);
-        }
-    }
+    if (response.isAccepted())
+        co_return readCharacterStrict(response.data, entry);
     throw CurriculumFetchFailure(response.error.value_or(entry.character + QStringLiteral("的详情加载失败")),
                                  response.isRetryable());
 }
@@ -238,30 +292,11 @@ QCoro::Task<CurriculumLessonSession> CurriculumApi::openLesson(ApiClient *client
         }
     }
     if (firstFailure) {
-        try {
-            std::rethrow_exception(firstFailure);
-        } catch (const CurriculumFetchFailure &f) {
-            if (!f.retryable)
-                throw StateError(f.message());
-            warning = f.message();
-        } catch (const std::exception &e) {
-            warning = stripBadState(errorText(e));
-        }
-        QList<Character> copy;
-        bool usable = false;
-        try {
-            copy = storage.getCurriculumLessonCharacters(userId, childId, selection.volume, selection.unit,
-                                                         selection.lesson, volume.curriculumVersion,
-                                                         volume.contentVersion);
-            usable = copy.size() == lesson.chars.size();
-            for (qsizetype i = 0; usable && i < copy.size(); ++i)
-                usable = copy.at(i).id == lesson.chars.at(i).id;
-        } catch (const std::exception &) {
-            usable = false; // a copy that no longer reads is no copy
-        }
-        if (!usable)
+        warning = lessonWarning(firstFailure);
+        const std::optional<QList<Character>> copy = matchingLessonCopy(storage, userId, childId, lesson, volume);
+        if (!copy)
             throw StateError(*warning);
-        characters = copy;
+        characters = *copy;
     }
 
     std::optional<int> cursor =

@@ -62,6 +62,25 @@ const DailyPlanTask *learnTask(const DailyPlan &plan, const std::optional<QStrin
     return nullptr;
 }
 
+// Whether the cached plan of the day no longer reads; `cached` receives the stored object when
+// the store could read one.
+bool isCacheBroken(const LocalStorageService &storage, qint64 userId, qint64 childId, const QString &date,
+                   std::optional<QJsonObject> *cached)
+{
+    try {
+        *cached = storage.getDailyPlan(userId, childId, date);
+    } catch (const std::exception &) {
+        return true;
+    }
+    try {
+        if (*cached)
+            (void)DailyPlan::fromJson(**cached);
+    } catch (const std::exception &) {
+        return true;
+    }
+    return false;
+}
+
 bool waitsInQueue(SyncState state)
 {
     return state == SyncState::pending || state == SyncState::authRequired;
@@ -224,16 +243,8 @@ QCoro::Task<DailyPlan> DailyPlanApi::cacheNewest(LocalStorageService storage, qi
                                                  DailyPlan plan, bool replaceSameVersion)
 {
     co_await storage.init();
-    bool broken = false;
     std::optional<QJsonObject> cached;
-    try {
-        cached = storage.getDailyPlan(userId, childId, plan.date);
-        if (cached)
-            (void)DailyPlan::fromJson(*cached);
-    } catch (const std::exception &) {
-        broken = true;
-    }
-    if (broken) {
+    if (isCacheBroken(storage, userId, childId, plan.date, &cached)) {
         plan = preserveLegacyCachedProgress(plan, cached);
         auto cleared = storage.clearDailyPlan(userId, childId, plan.date);
         co_await std::move(cleared);
