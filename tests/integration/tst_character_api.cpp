@@ -295,6 +295,25 @@ private slots:
         QVERIFY(env.server.requests().isEmpty());
     }
 
+    void brokenQueueRecordEndsTheRunNotTheCaller()
+    {
+        ServicesEnv env;
+        env.store.store->setString(
+            "pending_sync", R"([{"id":"e1","userId":3,"childId":7,"type":"learning_records","data":[1],"syncState":"pending","retryCount":0}])");
+        LocalStorageService storage = env.storage();
+        CharacterApi api(env.client.get(), storage);
+        await(api.flushPendingLearning(ServicesEnv::userId));
+        LearningAnswer review;
+        review.charId = 31;
+        review.isReview = true;
+        review.userId = ServicesEnv::userId;
+        const SyncResult r = await(api.recordLearning(review));
+        QCOMPARE(r.state, SyncState::failed);
+        QCOMPARE(r.message, "记录同步失败：未确认为网络中断");
+        QVERIFY(!r.targetAccepted);
+        QCOMPARE(storage.getPendingSync(ServicesEnv::userId, ServicesEnv::childId).size(), 2);
+    }
+
     void reviewIsSentWithoutPlanMembers()
     {
         ServicesEnv env;
