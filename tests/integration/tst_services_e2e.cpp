@@ -1,0 +1,187 @@
+// End to end against the reference server: a new account and child, today's plan and its lesson
+// opened online, the same lesson again with the server stopped (from the device copies), and a
+// learning answer recorded offline that reaches the server once it is back.
+#include "data/api/api_client.h"
+#include "data/api/character_api.h"
+#include "data/api/curriculum_api.h"
+#include "data/api/extra_apis.h"
+#include "support/store_fixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QTest>
+
+using namespace mt;
+using namespace mt::test;
+
+namespace {
+
+// The reference server as a child process on 127.0.0.1 with its own data folder.
+class ReferenceServer {
+public:
+    explicit ReferenceServer(QString dataDir) : dataDir_(std::move(dataDir)) {}
+    ~ReferenceServer() { stop(); }
+
+    // Starts on the given port (0: a free one) and returns the bound port, or 0.
+    int start(int port)
+    {
+        process_ = std::make_unique<QProcess>();
+        process_->setStandardErrorFile(dataDir_ + ".log", QIODevice::Append);
+        const int offsetMinutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
+        process_->start(QStringLiteral(MINGTU_SERVER_BINARY),
+                        {"--port", QString::number(port), "--data-dir", dataDir_, "--password-iterations", "100000",
+                         "--utc-offset-minutes", QString::number(offsetMinutes)});
+        if (!process_->waitForStarted(10000))
+            return 0;
+        while (!process_->canReadLine()) {
+            if (!process_->waitForReadyRead(60000))
+                return 0;
+        }
+        port_ = process_->readLine().trimmed().toInt();
+        return port_;
+    }
+
+    void stop()
+    {
+        if (!process_)
+            return;
+        process_->terminate();
+        if (!process_->waitForFinished(10000))
+            process_->kill();
+        process_->waitForFinished(5000);
+        process_.reset();
+    }
+
+    int port() const { return port_; }
+    QString caFile() const { return dataDir_ + "/tls/ca.pem"; }
+
+    QString lastCode(const QString &email) const
+    {
+        QFile f(dataDir_ + "/outbox.jsonl");
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QString code;
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            if (o.value("to").toString() == email)
+                code = o.value("code").toString();
+        }
+        return code;
+    }
+
+private:
+    QString dataDir_;
+    std::unique_ptr<QProcess> process_;
+    int port_ = 0;
+};
+
+} // namespace
+
+class TestServicesEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lessonOnlineThenOfflineAndARecordThatArrivesLater()
+    {
+        ScopedClock clock(QDateTime::currentDateTimeUtc());
+        StoreFixture store;
+        ReferenceServer server(store.dir->path() + "/server");
+        QVERIFY(server.start(0) > 0);
+
+        ApiClientSettings settings;
+        settings.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(server.port()));
+        settings.extraCaCertificates = QSslCertificate::fromPath(server.caFile());
+        QVERIFY(!settings.extraCaCertificates.isEmpty());
+        ApiClient client(settings);
+
+        // A new account with one child.
+        const QString email = QStringLiteral("parent@example.cn");
+        QVERIFY(await(client.post("/users/email/send-code", QJsonValue(QJsonObject{{"email", email}}))).isAccepted());
+        const ApiResponse registered = await(client.post(
+            "/users/email/register",
+            QJsonValue(QJsonObject{
+                {"email", email}, {"code", server.lastCode(email)}, {"password", "secret-pass-1"}, {"nickname", "家长"}})));
+        QVERIFY2(registered.isAccepted(), qPrintable(registered.error.value_or("")));
+        client.setToken(registered.data.toObject().value("token").toString());
+        const qint64 userId = registered.data.toObject().value("userId").toInteger();
+        const ApiResponse child =
+            await(client.post("/users/children", QJsonValue(QJsonObject{{"userId", userId}, {"name", "小明"}})));
+        QVERIFY(child.isAccepted());
+        const int childId = child.data.toObject().value("id").toInt();
+        client.setChildId(childId);
+
+        // Online: today's plan and its lesson.
+        DailyPlanApi plans(&client, store.service());
+        const DailyPlan plan = await(plans.getCurrent(userId));
+        CurriculumLessonSelection selection;
+        selection.volume = plan.course.volume;
+        selection.unit = plan.course.unit;
+        selection.lesson = plan.course.lesson;
+        CurriculumApi curriculum(&client, store.service());
+        const CurriculumLessonSession online = await(curriculum.getLesson(selection, userId));
+        QVERIFY(!online.usedCache);
+        QVERIFY(!online.notice);
+        QCOMPARE(online.characters.size(), 3);
+        DailyPlanTask learnTask;
+        for (const DailyPlanTask &t : plan.tasks) {
+            if (t.type == "learn")
+                learnTask = t;
+        }
+        QList<int> lessonIds;
+        for (const Character &c : online.characters)
+            lessonIds.append(c.id);
+        QCOMPARE(lessonIds, learnTask.charIds);
+
+        // The server goes away: the lesson opens from the device copies.
+        const int port = server.port();
+        server.stop();
+        const CurriculumLessonSession offline = await(curriculum.getLesson(selection, userId));
+        QVERIFY(offline.usedCache);
+        QVERIFY(offline.notice.value_or("").startsWith("当前使用离线课程：网络错误，请稍后重试"));
+        QCOMPARE(offline.characters.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(offline.characters.at(i).pinyin, online.characters.at(i).pinyin);
+        const DailyPlan cachedPlan = await(plans.getCurrent(userId));
+        QCOMPARE(cachedPlan.planId, plan.planId);
+
+        // A first learning answered offline: queued, counted locally.
+        const int charId = learnTask.charIds.first();
+        LearningAnswer answer;
+        answer.charId = charId;
+        answer.isCorrect = true;
+        answer.quality = 4;
+        answer.durationSeconds = 9;
+        answer.userId = userId;
+        answer.planId = plan.planId;
+        answer.taskId = learnTask.taskId;
+        answer.expectedPlanVersion = plan.version;
+        answer.curriculumVersion = plan.curriculumVersion;
+        answer.contentVersion = plan.contentVersion;
+        LocalStorageService storage = store.service();
+        CharacterApi characters(&client, storage);
+        const SyncResult recorded = await(characters.recordLearning(answer));
+        QCOMPARE(recorded.state, SyncState::pending);
+        QVERIFY(recorded.targetAccepted);
+        const DailyPlan local =
+            await(plans.applyLearningResult(charId, true, cachedPlan, recorded, learnTask, userId));
+        QVERIFY(local.localPendingCompletedIds.contains(charId));
+        QVERIFY(!local.remainingFor(learnTask).contains(charId));
+        QCOMPARE(storage.getPendingSync(userId, childId).size(), 1);
+
+        // Back online on the same address, after the record's retry time: fetching today's plan
+        // replays the queue first, and the server counts the answer.
+        QCOMPARE(server.start(port), port);
+        clock->advanceSecs(10);
+        const DailyPlan after = await(plans.getCurrent(userId));
+        QVERIFY(storage.getPendingSync(userId, childId).isEmpty());
+        QVERIFY(after.completedNewCharIds.contains(charId));
+        QVERIFY(after.localPendingCompletedIds.isEmpty());
+        QVERIFY(after.version > plan.version);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServicesEndToEnd)
+#include "tst_services_e2e.moc"
