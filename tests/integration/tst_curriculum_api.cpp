@@ -20,6 +20,9 @@ const QString kNetwork = QStringLiteral("网络错误，请稍后重试");
 CurriculumLessonSelection lesson111(std::optional<int> startCharId = std::nullopt, bool review = false)
 {
     CurriculumLessonSelection s;
+    s.volume = 1;
+    s.unit = 1;
+    s.lesson = 1;
     s.startCharId = startCharId;
     s.review = review;
     return s;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/curriculum_lesson_selection.h"
 #include "data/local/local_storage_service.h"
 #include "data/models/character.h"
 #include "data/models/curriculum.h"
@@ -12,16 +13,6 @@
 namespace mt {
 
 class ApiClient;
-
-// One lesson as a screen asks for it: its coordinate, where to start, and whether the lesson is
-// opened for review.
-struct CurriculumLessonSelection {
-    int volume = 1;
-    int unit = 1;
-    int lesson = 1;
-    std::optional<int> startCharId;
-    bool review = false;
-};
 
 // A validated volume, and whether it came from the device copy.
 struct CurriculumVolumeResult {
