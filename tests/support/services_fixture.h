@@ -60,16 +60,4 @@ struct ServicesEnv {
     LocalStorageService storage() const { return store.service(); }
 };
 
-// The message of the error a callable raises (state errors without their prefix), or "(no error)".
-template<typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        return errorMessage(e);
-    }
-    return QStringLiteral("(no error)");
-}
-
 } // namespace mt::test

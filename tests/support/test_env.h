@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/errors.h"
 #include "core/time/clock.h"
 
 #include <QCoro/QCoroTask>
@@ -26,6 +27,18 @@ private:
     ManualClock clock_;
 };
 
+
+// The message of the error a callable raises (state errors without their prefix), or "(no error)".
+template<typename F>
+QString errorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return errorMessage(e);
+    }
+    return QStringLiteral("(no error)");
+}
 
 namespace detail {
 template<typename T>

@@ -30,16 +30,6 @@ QJsonObject plan(const QString &id, int version, QJsonArray newIds = {}, QJsonAr
                        {"localPendingWrongCounts", wrong}};
 }
 
-template<typename F>
-QString errorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        return errorMessage(e);
-    }
-    return QStringLiteral("(no error)");
-}
 
 } // namespace
 
