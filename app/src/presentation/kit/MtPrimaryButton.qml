@@ -1,0 +1,75 @@
+import QtQuick
+import QtQuick.Templates as T
+import Mingtu
+
+// A filled orange button as wide as its parent, with a glyph and the label in heavy type.
+// A page without an action for it sets `enabled: false`: the button is then greyed out.
+T.Button {
+    id: control
+
+    property string label
+    // An MtGlyph name; empty for none.
+    property string glyph: ""
+
+    text: label
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: Math.max(AppTheme.theme.filledButton.minWidth, contentItem.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: 56
+    leftPadding: AppTheme.theme.filledButton.horizontalPadding
+    rightPadding: AppTheme.theme.filledButton.horizontalPadding
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: label
+
+    background: Rectangle {
+        objectName: "primary-button-background"
+        radius: AppTheme.theme.filledButton.radius
+        color: !control.enabled ? AppTheme.palette.outline
+               : control.down ? AppTheme.palette.deepAccent
+               : AppTheme.palette.primary
+        border.width: control.visualFocus ? 2 : 0
+        border.color: AppTheme.palette.deepAccent
+
+        // A lighter upper half gives the button its soft, rounded look.
+        Rectangle {
+            visible: control.enabled
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 2
+            height: parent.height / 2
+            radius: parent.radius - 2
+            color: Qt.rgba(1, 1, 1, 0.10)
+        }
+    }
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+
+            MtGlyph {
+                visible: control.glyph !== ""
+                name: control.glyph
+                filled: true
+                color: labelText.color
+                width: 22
+                height: 22
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: labelText
+                objectName: "primary-button-label"
+                text: control.label
+                color: control.enabled ? "white" : AppTheme.palette.mutedText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 18
+                font.weight: Font.Black
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+}
