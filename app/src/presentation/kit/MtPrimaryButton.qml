@@ -20,25 +20,27 @@ T.Button {
     focusPolicy: Qt.StrongFocus
     Accessible.name: label
 
-    background: Rectangle {
-        objectName: "primary-button-background"
-        radius: AppTheme.theme.filledButton.radius
-        color: !control.enabled ? AppTheme.palette.outline
-               : control.down ? AppTheme.palette.deepAccent
-               : AppTheme.palette.primary
-        border.width: control.visualFocus ? 2 : 0
-        border.color: AppTheme.palette.deepAccent
+    // A chunky face over a darker lip; pressing pushes the face down onto the lip.
+    background: Item {
+        implicitHeight: 56
 
-        // A lighter upper half gives the button its soft, rounded look.
         Rectangle {
-            visible: control.enabled
+            objectName: "primary-button-lip"
+            anchors.fill: parent
+            radius: AppTheme.theme.filledButton.radius
+            color: control.enabled ? AppTheme.palette.deepAccent : Qt.darker(AppTheme.palette.outline, 1.06)
+        }
+        Rectangle {
+            objectName: "primary-button-background"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: parent.top
-            anchors.margins: 2
-            height: parent.height / 2
-            radius: parent.radius - 2
-            color: Qt.rgba(1, 1, 1, 0.10)
+            anchors.topMargin: control.down ? 3 : 0
+            height: parent.height - 4
+            radius: AppTheme.theme.filledButton.radius
+            color: control.enabled ? AppTheme.palette.primary : AppTheme.palette.outline
+            border.width: control.visualFocus ? 2 : 0
+            border.color: AppTheme.palette.softPeach
         }
     }
 
@@ -49,6 +51,8 @@ T.Button {
         Row {
             id: row
             anchors.centerIn: parent
+            // Centred on the face, which sits above the lip.
+            anchors.verticalCenterOffset: control.down ? 1 : -2
             spacing: 8
 
             MtGlyph {

@@ -15,7 +15,8 @@ struct GlyphForms {
 };
 
 // 24 x 24 drawings; "C" stands for the colour. Outlined forms are 2-pixel rounded strokes.
-#define MT_STROKE "fill='none' stroke='C' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'"
+#define MT_LINE "fill='none' stroke='C' stroke-linecap='round' stroke-linejoin='round'"
+#define MT_STROKE MT_LINE " stroke-width='2'"
 #define MT_FILL "fill='C' stroke='C' stroke-linejoin='round'"
 
 const std::map<QString, GlyphForms> &glyphs()
@@ -46,10 +47,10 @@ const std::map<QString, GlyphForms> &glyphs()
         {QStringLiteral("play"),
          {"<path " MT_STROKE " d='M8 5.5v13l10-6.5z'/>", "<path " MT_FILL " stroke-width='2.4' d='M8 5.5v13l10-6.5z'/>"}},
         {QStringLiteral("check"),
-         {"<path " MT_STROKE " stroke-width='2.4' d='M5 12.5l4.5 4.5L19 7.5'/>",
-          "<path " MT_STROKE " stroke-width='3' d='M5 12.5l4.5 4.5L19 7.5'/>"}},
+         {"<path " MT_LINE " stroke-width='2.4' d='M5 12.5l4.5 4.5L19 7.5'/>",
+          "<path " MT_LINE " stroke-width='3' d='M5 12.5l4.5 4.5L19 7.5'/>"}},
         {QStringLiteral("arrowRight"),
-         {"<path " MT_STROKE " d='M5 12h14M13 6l6 6-6 6'/>", "<path " MT_STROKE " stroke-width='2.6' d='M5 12h14M13 6l6 6-6 6'/>"}},
+         {"<path " MT_STROKE " d='M5 12h14M13 6l6 6-6 6'/>", "<path " MT_LINE " stroke-width='2.6' d='M5 12h14M13 6l6 6-6 6'/>"}},
         {QStringLiteral("sparkle"),
          {"<path " MT_STROKE " d='M12 3.5c.8 4.6 3.9 7.7 8.5 8.5-4.6.8-7.7 3.9-8.5 8.5-.8-4.6-3.9-7.7-8.5-8.5 4.6-.8 7.7-3.9 8.5-8.5z'/>",
           "<path " MT_FILL " stroke-width='1.6' d='M12 3.5c.8 4.6 3.9 7.7 8.5 8.5-4.6.8-7.7 3.9-8.5 8.5-.8-4.6-3.9-7.7-8.5-8.5 4.6-.8 7.7-3.9 8.5-8.5z'/>"}},
@@ -58,12 +59,13 @@ const std::map<QString, GlyphForms> &glyphs()
           "<path " MT_FILL " stroke-width='1.6' d='M4 20l1-4.5L16 4.5l3.5 3.5-11 11z'/>"}},
         {QStringLiteral("ear"),
          {"<path " MT_STROKE " d='M7 9a5 5 0 0 1 10 0c0 3-3 4-3 7a3 3 0 0 1-5.5 1.6M10 9.5a2 2 0 0 1 4 0'/>",
-          "<path " MT_STROKE " stroke-width='2.6' d='M7 9a5 5 0 0 1 10 0c0 3-3 4-3 7a3 3 0 0 1-5.5 1.6M10 9.5a2 2 0 0 1 4 0'/>"}},
+          "<path " MT_LINE " stroke-width='2.6' d='M7 9a5 5 0 0 1 10 0c0 3-3 4-3 7a3 3 0 0 1-5.5 1.6M10 9.5a2 2 0 0 1 4 0'/>"}},
     };
     return table;
 }
 
 #undef MT_STROKE
+#undef MT_LINE
 #undef MT_FILL
 
 } // namespace

@@ -54,8 +54,9 @@ Rectangle {
 
                 Rectangle {
                     objectName: "nav-item-" + item.index + "-background"
-                    anchors.fill: parent
-                    anchors.margins: 5
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 10, 120)
+                    height: parent.height - 10
                     radius: 16
                     color: item.selected
                            ? Qt.rgba(AppTheme.palette.primary.r, AppTheme.palette.primary.g, AppTheme.palette.primary.b, 0.08)
