@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Mingtu
+
+// The application window: title, Material style coloured from the theme, and the root view.
+ApplicationWindow {
+    id: window
+    objectName: "main-window"
+    width: 1024
+    height: 720
+    minimumWidth: 360
+    minimumHeight: 560
+    visible: true
+    title: "明途识字"
+    color: AppTheme.theme.scaffoldBackground
+    font.family: AppTheme.fontFamily
+
+    Material.theme: Material.Light
+    Material.primary: AppTheme.palette.primary
+    Material.accent: AppTheme.palette.primary
+    Material.background: AppTheme.theme.scaffoldBackground
+    Material.foreground: AppTheme.palette.ink
+
+    Behavior on color {
+        ColorAnimation { duration: AppTheme.themeChangeDuration }
+    }
+
+    DoudouApp {
+        id: root
+        anchors.fill: parent
+        page: splashPage
+    }
+
+    Component {
+        id: splashPage
+        SplashPage {}
+    }
+
+    Component {
+        id: homePlaceholder
+        PlaceholderPage {
+            title: "明途识字"
+            navIndex: 0
+        }
+    }
+
+    // Until the router drives the pages: the splash screen for a second, then a placeholder page.
+    Timer {
+        interval: 1000
+        running: true
+        onTriggered: root.page = homePlaceholder
+    }
+}

@@ -1,0 +1,143 @@
+#include "presentation/kit/glyph.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <map>
+
+namespace mt {
+
+namespace {
+
+struct GlyphForms {
+    const char *outlined;
+    const char *filled;
+};
+
+// 24 x 24 drawings; "C" stands for the colour. Outlined forms are 2-pixel rounded strokes.
+#define MT_LINE "fill='none' stroke='C' stroke-linecap='round' stroke-linejoin='round'"
+#define MT_STROKE MT_LINE " stroke-width='2'"
+#define MT_FILL "fill='C' stroke='C' stroke-linejoin='round'"
+
+const std::map<QString, GlyphForms> &glyphs()
+{
+    static const std::map<QString, GlyphForms> table = {
+        {QStringLiteral("house"),
+         {"<path " MT_STROKE " d='M4 10.6 12 4l8 6.6V19a1.5 1.5 0 0 1-1.5 1.5h-4V15.5a2.5 2.5 0 0 0-5 0v5h-4A1.5 1.5 0 0 1 4 19z'/>",
+          "<path " MT_FILL " stroke-width='2.6' d='M4 10.6 12 4l8 6.6V19a1.5 1.5 0 0 1-1.5 1.5h-4V15.5a2.5 2.5 0 0 0-5 0v5h-4A1.5 1.5 0 0 1 4 19z'/>"}},
+        {QStringLiteral("refresh"),
+         {"<path fill='none' stroke='C' stroke-width='2.2' stroke-linecap='round' stroke-linejoin='round' d='M20 12a8 8 0 1 1-2.34-5.66L20 8.5M20 3.5v5h-5'/>",
+          "<path fill='none' stroke='C' stroke-width='2.2' stroke-linecap='round' stroke-linejoin='round' d='M20 12a8 8 0 1 1-2.34-5.66L20 8.5M20 3.5v5h-5'/>"}},
+        {QStringLiteral("book"),
+         {"<path " MT_STROKE " d='M12 6.6C10 5 7 4.5 3.5 5v13.5C7 18 10 18.5 12 20c2-1.5 5-2 8.5-1.5V5C17 4.5 14 5 12 6.6zM12 6.6V20'/>",
+          "<path " MT_FILL " stroke-width='1.6' d='M11.1 6.2C9.2 4.9 6.6 4.5 3.6 4.9 3.1 5 2.9 5.3 2.9 5.8v12.4c0 .5.3.8.8.8 3-.3 5.5.1 7.4 1.3zM12.9 6.2c1.9-1.3 4.5-1.7 7.5-1.3.5.1.7.4.7.9v12.4c0 .5-.3.8-.8.8-3-.3-5.5.1-7.4 1.3z'/>"}},
+        {QStringLiteral("map"),
+         {"<path " MT_STROKE " d='M3.5 6.2 9 4l6 2.2L20.5 4v13.8L15 20l-6-2.2L3.5 20zM9 4v13.8M15 6.2V20'/>",
+          "<path " MT_FILL " stroke-width='1.6' d='M3.5 6.2 8.2 4.3v13.3l-4.7 1.9z'/><path " MT_FILL
+          " stroke-width='1.6' fill-opacity='.6' stroke-opacity='.6' d='M9.8 4.3l4.4 1.6v13.4l-4.4-1.6z'/><path " MT_FILL
+          " stroke-width='1.6' d='M15.8 5.9l4.7-1.9v13.3l-4.7 1.9z'/>"}},
+        {QStringLiteral("family"),
+         {"<g " MT_STROKE "><circle cx='8.5' cy='6.8' r='2.8'/><path d='M3.5 20v-3a5 5 0 0 1 10 0v3'/>"
+          "<circle cx='17.3' cy='10.8' r='2.1'/><path d='M14.6 20v-1.6a2.7 2.7 0 0 1 5.4 0V20'/></g>",
+          "<g " MT_FILL " stroke-width='1.6'><circle cx='8.5' cy='6.8' r='3.1'/><path d='M3.2 19.6v-2.6a5.3 5.3 0 0 1 10.6 0v2.6z'/>"
+          "<circle cx='17.3' cy='10.6' r='2.3'/><path d='M14.8 19.6v-1.3a2.5 2.5 0 0 1 5 0v1.3z'/></g>"}},
+        {QStringLiteral("star"),
+         {"<path " MT_STROKE " d='M12 3.8l2.5 5.1 5.6.8-4 3.9 1 5.6-5.1-2.6-5 2.6 1-5.6-4.1-3.9 5.6-.8z'/>",
+          "<path " MT_FILL " stroke-width='2' d='M12 3.8l2.5 5.1 5.6.8-4 3.9 1 5.6-5.1-2.6-5 2.6 1-5.6-4.1-3.9 5.6-.8z'/>"}},
+        {QStringLiteral("play"),
+         {"<path " MT_STROKE " d='M8 5.5v13l10-6.5z'/>", "<path " MT_FILL " stroke-width='2.4' d='M8 5.5v13l10-6.5z'/>"}},
+        {QStringLiteral("check"),
+         {"<path " MT_LINE " stroke-width='2.4' d='M5 12.5l4.5 4.5L19 7.5'/>",
+          "<path " MT_LINE " stroke-width='3' d='M5 12.5l4.5 4.5L19 7.5'/>"}},
+        {QStringLiteral("arrowRight"),
+         {"<path " MT_STROKE " d='M5 12h14M13 6l6 6-6 6'/>", "<path " MT_LINE " stroke-width='2.6' d='M5 12h14M13 6l6 6-6 6'/>"}},
+        {QStringLiteral("sparkle"),
+         {"<path " MT_STROKE " d='M12 3.5c.8 4.6 3.9 7.7 8.5 8.5-4.6.8-7.7 3.9-8.5 8.5-.8-4.6-3.9-7.7-8.5-8.5 4.6-.8 7.7-3.9 8.5-8.5z'/>",
+          "<path " MT_FILL " stroke-width='1.6' d='M12 3.5c.8 4.6 3.9 7.7 8.5 8.5-4.6.8-7.7 3.9-8.5 8.5-.8-4.6-3.9-7.7-8.5-8.5 4.6-.8 7.7-3.9 8.5-8.5z'/>"}},
+        {QStringLiteral("pencil"),
+         {"<path " MT_STROKE " d='M4 20l1-4.5L16 4.5l3.5 3.5-11 11zM14 7l3.5 3.5'/>",
+          "<path " MT_FILL " stroke-width='1.6' d='M4 20l1-4.5L16 4.5l3.5 3.5-11 11z'/>"}},
+        {QStringLiteral("ear"),
+         {"<path " MT_STROKE " d='M7 9a5 5 0 0 1 10 0c0 3-3 4-3 7a3 3 0 0 1-5.5 1.6M10 9.5a2 2 0 0 1 4 0'/>",
+          "<path " MT_LINE " stroke-width='2.6' d='M7 9a5 5 0 0 1 10 0c0 3-3 4-3 7a3 3 0 0 1-5.5 1.6M10 9.5a2 2 0 0 1 4 0'/>"}},
+    };
+    return table;
+}
+
+#undef MT_STROKE
+#undef MT_LINE
+#undef MT_FILL
+
+} // namespace
+
+MtGlyph::MtGlyph(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    setImplicitSize(24, 24);
+}
+
+void MtGlyph::setName(const QString &name)
+{
+    if (name_ == name)
+        return;
+    name_ = name;
+    emit nameChanged();
+    update();
+}
+
+void MtGlyph::setFilled(bool filled)
+{
+    if (filled_ == filled)
+        return;
+    filled_ = filled;
+    emit filledChanged();
+    update();
+}
+
+void MtGlyph::setColor(const QColor &color)
+{
+    if (color_ == color)
+        return;
+    color_ = color;
+    emit colorChanged();
+    update();
+}
+
+bool MtGlyph::valid() const
+{
+    return glyphs().count(name_) > 0;
+}
+
+QStringList MtGlyph::names()
+{
+    QStringList result;
+    for (const auto &entry : glyphs())
+        result << entry.first;
+    return result;
+}
+
+QByteArray MtGlyph::svg(const QString &name, bool filled, const QColor &color)
+{
+    const auto it = glyphs().find(name);
+    if (it == glyphs().end())
+        return {};
+    QByteArray body(filled ? it->second.filled : it->second.outlined);
+    body.replace("'C'", "'" + color.name(QColor::HexRgb).toLatin1() + "'");
+    QByteArray doc = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'";
+    if (color.alphaF() < 1.0)
+        doc += " opacity='" + QByteArray::number(color.alphaF(), 'f', 3) + "'";
+    return doc + ">" + body + "</svg>";
+}
+
+void MtGlyph::paint(QPainter *painter)
+{
+    const QByteArray doc = svg(name_, filled_, color_);
+    if (doc.isEmpty())
+        return;
+    QSvgRenderer renderer(doc);
+    painter->setRenderHint(QPainter::Antialiasing);
+    const qreal side = qMin(width(), height());
+    renderer.render(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+}
+
+} // namespace mt

@@ -1,0 +1,133 @@
+#pragma once
+
+// Loading the real QML module Mingtu into a view for a test: offscreen (or xcb under xvfb-run),
+// items found by objectName, clicks at mapped centres, screenshots into the build folder.
+
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace mt::test {
+
+// The process set-up main.cpp does for the views: font substitution and the Material style.
+inline void initUi()
+{
+    QFont::insertSubstitutions(QStringLiteral("PingFang SC"),
+                               {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                                QStringLiteral("Microsoft YaHei")});
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+}
+
+// Where screenshots go: <build>/screens/<platform>/.
+inline QString screenshotPath(const QString &name)
+{
+    const QString root = qEnvironmentVariable("MINGTU_TEST_BINARY_DIR", QDir::currentPath());
+    const QString dir = root + QStringLiteral("/screens/") + QGuiApplication::platformName();
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+inline bool sameColor(const QColor &a, const QColor &b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// One view of a QML snippet that imports QtQuick and Mingtu; collects every QML warning.
+class UiView {
+public:
+    UiView()
+    {
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(view.engine(), &QQmlEngine::warnings, view.engine(), [this](const QList<QQmlError> &errors) {
+            for (const QQmlError &e : errors)
+                warnings << e.toString();
+        });
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setColor(QColor(0xFFFFFAF4));
+    }
+
+    // Loads `body` (the QML after the imports) at the given window size and waits until it is shown.
+    bool load(const QByteArray &body, QSize size, const QVariantMap &initialProperties = {})
+    {
+        const QString path = dir.filePath(QStringLiteral("Host%1.qml").arg(++hosts));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("import QtQuick\nimport QtQuick.Controls\nimport Mingtu\n" + body);
+        file.close();
+        view.setInitialProperties(initialProperties);
+        view.resize(size);
+        view.setSource(QUrl::fromLocalFile(path));
+        if (view.status() != QQuickView::Ready)
+            return false;
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+
+    void resize(QSize size)
+    {
+        view.resize(size);
+        QCoreApplication::processEvents();
+    }
+
+    QQuickItem *root() const { return view.rootObject(); }
+
+    // The item of that objectName in the visual tree (which includes the items of repeaters and loaders).
+    QQuickItem *item(const QString &objectName) const { return find(root(), objectName); }
+
+    static QQuickItem *find(QQuickItem *from, const QString &objectName)
+    {
+        if (!from)
+            return nullptr;
+        if (from->objectName() == objectName)
+            return from;
+        const QList<QQuickItem *> children = from->childItems();
+        for (QQuickItem *child : children) {
+            if (QQuickItem *found = find(child, objectName))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QPoint centre(const QQuickItem *item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    void click(const QQuickItem *item) { QTest::mouseClick(&view, Qt::LeftButton, {}, centre(item)); }
+
+    // The window's pixels, also saved as <name>.png among the screenshots.
+    QImage grab(const QString &name)
+    {
+        const QImage image = view.grabWindow();
+        image.save(screenshotPath(name));
+        return image;
+    }
+
+    QColor pixelAt(const QImage &image, QPoint p) const
+    {
+        const qreal dpr = image.devicePixelRatio();
+        return image.pixelColor(QPoint(int(p.x() * dpr), int(p.y() * dpr)));
+    }
+
+    static QString accessibleName(QQuickItem *item)
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    }
+
+    QQuickView view;
+    QStringList warnings;
+    QTemporaryDir dir;
+    int hosts = 0;
+};
+
+} // namespace mt::test
