@@ -451,16 +451,9 @@ private slots:
 
     void runsOfOneScopeAreSerialisedAndScopesRunSideBySide()
     {
-        std::atomic<int> inFlight{0};
-        std::atomic<int> most{0};
-        server->setHandler([&inFlight, &most](const ReceivedRequest &) {
-            const int now = ++inFlight;
-            int seen = most.load();
-            while (now > seen && !most.compare_exchange_weak(seen, now)) {
-            }
+        server->setHandler([](const ReceivedRequest &) {
             ScriptedReply r = ScriptedReply::ok();
             r.delayMs = 300;
-            --inFlight; // the delay runs after the handler returns
             return r;
         });
         enqueue(pending::kGameRecords, game("same"));

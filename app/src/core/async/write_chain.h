@@ -23,9 +23,6 @@ public:
         return runAfter<T>(std::move(previous), std::move(mine), std::function<T()>(std::move(step)));
     }
 
-    // True while no step is queued or running.
-    bool isIdle() const { return tail_->isSet(); }
-
 private:
     template<typename T>
     static QCoro::Task<T> runAfter(std::shared_ptr<AsyncEvent> previous, std::shared_ptr<AsyncEvent> mine,
