@@ -64,26 +64,41 @@ QString num(qint64 n)
     return QString::number(n);
 }
 
-// The last queue text read or written with its decoded records, so that reading an unchanged
-// queue does not parse it again.
-struct QueueCache {
+// Decoded JSON of stored texts, so that reading an unchanged value (the queue, a cached plan, a
+// volume, the eye-care settings checked every few seconds) does not parse it again. An entry is
+// valid while the store still holds the very text it was decoded from.
+struct DecodedValue {
     QString text;
-    QList<QJsonObject> records;
+    QJsonDocument document;
 };
 
-QueueCache &queueCache()
+QHash<QString, DecodedValue> &decodedValues()
 {
-    static QueueCache cache;
+    static QHash<QString, DecodedValue> cache;
     return cache;
+}
+
+QJsonDocument decodeCached(const QString &key, const QString &text)
+{
+    auto &cache = decodedValues();
+    auto it = cache.find(key);
+    if (it != cache.end() && it->text.isSharedWith(text))
+        return it->document;
+    QJsonDocument doc = decode(key, text);
+    cache.insert(key, DecodedValue{text, doc});
+    return doc;
+}
+
+// Records what was just written, so the next read of that text needs no parse.
+void rememberDecoded(const QString &key, const QString &text, const QJsonDocument &document)
+{
+    decodedValues().insert(key, DecodedValue{text, document});
 }
 
 // The queue as a list of objects; throws on a text that is not a JSON array of objects.
 QList<QJsonObject> decodeQueue(const QString &text)
 {
-    QueueCache &cache = queueCache();
-    if (text.isSharedWith(cache.text) || (text.size() == cache.text.size() && text == cache.text))
-        return cache.records;
-    const QJsonDocument doc = decode(kPendingSync, text);
+    const QJsonDocument doc = decodeCached(kPendingSync, text);
     if (!doc.isArray())
         throw TypeError(QStringLiteral("待同步队列必须是数组"));
     QList<QJsonObject> list;
@@ -94,8 +109,6 @@ QList<QJsonObject> decodeQueue(const QString &text)
             throw TypeError(QStringLiteral("待同步队列的记录必须是对象"));
         list.append(v.toObject());
     }
-    cache.text = text;
-    cache.records = list;
     return list;
 }
 
@@ -145,29 +158,6 @@ QString LocalStorageService::scopedKey(const QString &prefix, std::initializer_l
     }
     return key;
 }
-
-namespace {
-
-// Decoded JSON of stored texts, so that reading an unchanged value (a cached plan, a volume, the
-// eye-care settings checked every few seconds) does not parse it again. An entry is valid while
-// the store still holds the very text it was decoded from.
-struct DecodedValue {
-    QString text;
-    QJsonDocument document;
-};
-
-QJsonDocument decodeCached(const QString &key, const QString &text)
-{
-    static QHash<QString, DecodedValue> cache;
-    auto it = cache.find(key);
-    if (it != cache.end() && it->text.isSharedWith(text))
-        return it->document;
-    QJsonDocument doc = decode(key, text);
-    cache.insert(key, DecodedValue{text, doc});
-    return doc;
-}
-
-} // namespace
 
 std::optional<QJsonObject> LocalStorageService::readObject(const QString &key) const
 {
@@ -626,7 +616,7 @@ QCoro::Task<void> LocalStorageService::mutatePending(std::function<void(QList<QJ
             array.append(record);
         const QString text = encode(array);
         store.setString(kPendingSync, text);
-        queueCache() = QueueCache{text, std::move(queue)};
+        rememberDecoded(kPendingSync, text, QJsonDocument(array));
     };
     auto written = pendingWrites().run(std::move(step));
     co_await std::move(written);
