@@ -27,7 +27,6 @@ private slots:
     void bottomNavRequestsOtherDestinations_data();
     void bottomNavRequestsOtherDestinations();
     void bottomNavMarksItsOwnDestination();
-    void rootViewShowsItsPageAndForwardsNavigation();
     void pagePaddingFollowsWindowWidth_data();
     void pagePaddingFollowsWindowWidth();
     void stepperBarsAndCircles_data();
@@ -132,32 +131,6 @@ void TestShellViews::bottomNavMarksItsOwnDestination()
     QTRY_VERIFY(background->property("color").value<QColor>().alphaF() > 0.05);
     QCOMPARE(ui.item(QStringLiteral("nav-item-0-background"))->property("color").value<QColor>().alpha(), 0);
     ui.grab(QStringLiteral("bottom_nav_book"));
-    QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
-}
-
-void TestShellViews::rootViewShowsItsPageAndForwardsNavigation()
-{
-    UiView ui;
-    QVERIFY(ui.load("DoudouApp {\n"
-                    "  property Component mapPage: Component { PlaceholderPage { title: '地图'; navIndex: 3 } }\n"
-                    "  page: Component { PlaceholderPage { title: '复习'; navIndex: 1 } } }",
-                    QSize(390, 844)));
-    QQuickItem *app = ui.root();
-    QCOMPARE(ui.item(QStringLiteral("placeholder-title"))->property("text").toString(), QStringLiteral("复习"));
-    QSignalSpy requests(app, SIGNAL(navigationRequested(QString)));
-    ui.click(ui.item(QStringLiteral("nav-item-1"))); // its own destination
-    QCOMPARE(requests.count(), 0);
-    ui.click(ui.item(QStringLiteral("nav-item-3")));
-    QCOMPARE(requests.count(), 1);
-    QCOMPARE(requests.at(0).at(0).toString(), QStringLiteral("/map"));
-    ui.grab(QStringLiteral("placeholder_review_390"));
-
-    // Swapping the page replaces it.
-    QVERIFY(app->setProperty("page", app->property("mapPage")));
-    QCOMPARE(ui.item(QStringLiteral("placeholder-title"))->property("text").toString(), QStringLiteral("地图"));
-    ui.click(ui.item(QStringLiteral("nav-item-1")));
-    QCOMPARE(requests.count(), 2);
-    QCOMPARE(requests.at(1).at(0).toString(), QStringLiteral("/review"));
     QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
 }
 

@@ -1,32 +1,64 @@
 import QtQuick
 import Mingtu
 
-// The root view: shows exactly one page, the one for the current location.
-//
-// Binding the router means setting `page` (the page component for the current location) and
-// handling `navigationRequested` (go-navigation asked for by the page, for example by its bottom bar).
+// The root view: the page of the router's current location, wrapped in the eye-care gate (which
+// never locks the parent area). It reads the router and the signed-in account's id only.
 Item {
     id: root
     objectName: "doudou-app"
 
-    // The page for the current location; null shows nothing.
-    property Component page: null
+    readonly property AppRouter router: AppContext.router
+    readonly property var userId: AppContext.auth ? AppContext.auth.userId : undefined
 
-    // A page asks to go to a location (path with optional query).
-    signal navigationRequested(string location)
+    // The pages that exist so far, by the name the route table gives them; every other routed
+    // page shows a placeholder with its title until its screen is built.
+    readonly property var builtPages: ["SplashPage", "NotFoundPage"]
+    readonly property var placeholders: ({
+        "HomePage": { title: "首页", navIndex: 0 },
+        "LearnHubPage": { title: "本课学习", navIndex: -1 },
+        "LearnPage": { title: "识字练习", navIndex: -1 },
+        "GamePage": { title: "识字游戏", navIndex: 0 },
+        "BookPage": { title: "绘本", navIndex: 2 },
+        "ReviewPage": { title: "复习", navIndex: 1 },
+        "GrowthMapPage": { title: "成长地图", navIndex: 3 },
+        "ParentPage": { title: "家长中心", navIndex: 4 },
+        "AIRecommendHome": { title: "今日推荐", navIndex: -1 },
+        "PlacementTestScreen": { title: "识字测评", navIndex: -1 },
+        "LearningAnalysisScreen": { title: "学习分析", navIndex: -1 }
+    })
 
-    Loader {
-        id: pageLoader
-        objectName: "doudou-page"
+    EyeCareGate {
+        id: gate
         anchors.fill: parent
-        sourceComponent: root.page
+        userId: root.userId
+        enabled: root.router ? AppContext.eyeCareEnabledForPath(root.router.path) : true
+        onOpenParent: root.router.go("/parent")
     }
 
     Connections {
-        target: pageLoader.item
+        target: root.router
+        function onRouteChanged() { root.showRoute() }
+    }
+
+    Connections {
+        target: gate.page
         ignoreUnknownSignals: true
-        function onNavigationRequested(location) {
-            root.navigationRequested(location)
+        function onNavigationRequested(location) { root.router.go(location) }
+    }
+
+    Component.onCompleted: showRoute()
+
+    function showRoute() {
+        if (!root.router) {
+            gate.showPage("", {})
+            return
+        }
+        const route = root.router.route
+        if (builtPages.indexOf(route.page) >= 0) {
+            gate.showPage(Qt.resolvedUrl(route.page + ".qml"), route.arguments)
+        } else {
+            const placeholder = placeholders[route.page] || { title: route.page, navIndex: -1 }
+            gate.showPage(Qt.resolvedUrl("PlaceholderPage.qml"), placeholder)
         }
     }
 }

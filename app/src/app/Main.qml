@@ -27,28 +27,6 @@ ApplicationWindow {
     }
 
     DoudouApp {
-        id: root
         anchors.fill: parent
-        page: splashPage
-    }
-
-    Component {
-        id: splashPage
-        SplashPage {}
-    }
-
-    Component {
-        id: homePlaceholder
-        PlaceholderPage {
-            title: "明途识字"
-            navIndex: 0
-        }
-    }
-
-    // Until the router drives the pages: the splash screen for a second, then a placeholder page.
-    Timer {
-        interval: 1000
-        running: true
-        onTriggered: root.page = homePlaceholder
     }
 }

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Mingtu
+
+// Wraps a page in the eye-care gate: shows the page while the gate lets it, and the rest screen
+// instead while a limit holds. The page below the rest screen is not built while locked, so
+// nothing of it runs or plays.
+Item {
+    id: gate
+    objectName: "eye-care-gate"
+
+    // The signed-in parent account (undefined while nobody is signed in).
+    property var userId
+    // False on the parent area, which is never locked.
+    property bool enabled: true
+    // The page shown (see showPage).
+    readonly property url pageSource: d.source
+
+    readonly property alias controller: rules
+    readonly property Item page: pageLoader.item
+
+    signal openParent()
+
+    EyeCareGateController {
+        id: rules
+        userId: gate.userId
+        enabled: gate.enabled
+        onOpenParentRequested: gate.openParent()
+    }
+
+    Connections {
+        target: Qt.application
+        function onStateChanged() { rules.applicationStateChanged(Qt.application.state) }
+    }
+
+    Loader {
+        id: pageLoader
+        objectName: "eye-care-gate-page"
+        anchors.fill: parent
+    }
+
+    Connections {
+        target: rules
+        function onShowsPageChanged() { gate.reload() }
+    }
+
+    QtObject {
+        id: d
+        property url source
+        property var properties: ({})
+    }
+
+    // Builds the page anew from `source` with the given initial properties (every navigation
+    // replaces the page, also when the source stays the same); an empty source shows nothing.
+    function showPage(source, properties) {
+        d.source = source
+        d.properties = properties || {}
+        reload()
+    }
+
+    function reload() {
+        if (!rules.showsPage || d.source.toString() === "")
+            pageLoader.source = ""
+        else
+            pageLoader.setSource(d.source, d.properties)
+    }
+
+    MtPageBackground {
+        objectName: "eye-care-rest"
+        anchors.fill: parent
+        visible: !rules.showsPage
+
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 480)
+            spacing: 16
+
+            Text {
+                objectName: "eye-care-rest-emoji"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: rules.restEmoji
+                // The colour face where the system has one; other faces draw it in outline.
+                font.family: "Noto Color Emoji"
+                font.pixelSize: 72
+                Accessible.ignored: true
+            }
+            MtText {
+                objectName: "eye-care-rest-title"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: rules.restTitle
+                textStyle: AppTheme.text.headlineLarge
+            }
+            MtText {
+                objectName: "eye-care-rest-reason"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: rules.lockText
+                textStyle: AppTheme.text.bodyLarge
+            }
+            Button {
+                objectName: "eye-care-open-parent"
+                anchors.horizontalCenter: parent.horizontalCenter
+                flat: true
+                text: rules.openParentLabel
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                Material.foreground: AppTheme.palette.deepAccent
+                onClicked: rules.openParent()
+            }
+        }
+    }
+}

@@ -1,0 +1,266 @@
+// The root view over a real root scope: the router chooses the page, the eye-care gate wraps it.
+// The scope talks to a scriptable HTTPS server on loopback and keeps its data in a real SQLite
+// file; the views are the real QML module.
+
+#include "app/app_scope.h"
+#include "core/router/app_router.h"
+#include "data/api/api_client.h"
+#include "data/local/credential_store.h"
+#include "data/local/local_storage_service.h"
+#include "data/local/preferences_store.h"
+#include "presentation/shell/app_context.h"
+#include "state/auth_notifier.h"
+#include "support/test_env.h"
+#include "support/test_server.h"
+#include "support/test_tls.h"
+#include "ui_harness.h"
+
+#include <QJsonArray>
+#include <QUuid>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(MingtuPlugin)
+
+using namespace mt;
+using namespace mt::test;
+
+namespace {
+
+constexpr qint64 kUserId = 7;
+
+// Answers by "METHOD /path" (the path after /api/v1); anything else is the 404 envelope.
+TestServer::Handler routes(QMap<QString, ScriptedReply> replies)
+{
+    return [replies](const ReceivedRequest &r) {
+        const QString key = r.method + QLatin1Char(' ') + r.path.mid(QStringLiteral("/api/v1").size());
+        return replies.value(key, ScriptedReply::envelope(404, false, {}, "NOT_FOUND", "无此接口"));
+    };
+}
+
+ScriptedReply twoChildren(int delayMs = 0)
+{
+    ScriptedReply reply = ScriptedReply::ok(QJsonArray{QJsonObject{{"id", 3}, {"name", "小明"}, {"age", 5}},
+                                                       QJsonObject{{"id", 4}, {"name", "小红"}}});
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+} // namespace
+
+class TestAppShell : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    TestTls tls;
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<ScopedClock> clock;
+
+    // One start of the application: its own client, a credential store, the root scope over the
+    // process-wide preferences store, and the root view. The view goes before the scope.
+    struct App {
+        std::unique_ptr<ApiClient> client;
+        CredentialStore credentials{QStringLiteral("mingtu-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces)};
+        std::unique_ptr<AppScope> scope;
+        std::unique_ptr<UiView> ui;
+
+        AppRouter *router() const { return scope->router(); }
+        AuthNotifier *auth() const { return scope->auth(); }
+        QString title() const
+        {
+            QQuickItem *t = ui->item(QStringLiteral("placeholder-title"));
+            return t ? t->property("text").toString() : QString();
+        }
+    };
+
+    // Device state before the start: a stored session of account 7 with child 3.
+    void storeSession(App &app)
+    {
+        LocalStorageService storage(&PreferencesStore::instance(), &app.credentials);
+        await(storage.init());
+        await(storage.saveAccessToken(QStringLiteral("tok")));
+        PreferencesStore::instance().setInt(QStringLiteral("user_id"), kUserId);
+        PreferencesStore::instance().setInt(QStringLiteral("current_child_id"), 3);
+    }
+
+    std::unique_ptr<App> makeApp()
+    {
+        auto app = std::make_unique<App>();
+        app->client = makeTestClient(server->apiBase(), tls);
+        return app;
+    }
+
+    bool start(App &app, QSize size = QSize(390, 844))
+    {
+        app.scope = std::make_unique<AppScope>(
+            AppScope::Overrides{app.client.get(), &PreferencesStore::instance(), &app.credentials});
+        AppContext::useScope(app.scope.get());
+        app.ui = std::make_unique<UiView>();
+        return app.ui->load("DoudouApp {}", size);
+    }
+
+    // Signed in as account 7 with child 3 current, restored and at the home location.
+    std::unique_ptr<App> startSignedIn()
+    {
+        server->setHandler(routes({{"GET /users/children", twoChildren()}}));
+        auto app = makeApp();
+        storeSession(*app);
+        if (!start(*app))
+            return nullptr;
+        await(app->auth()->waitForRestore());
+        return app;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initUi();
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS"); // secrets stay in the credential stores' memory
+        dir = makeTempDir();
+        tls = TestTls::create(dir->path());
+        server = std::make_unique<TestServer>(tls);
+    }
+
+    void init()
+    {
+        // A fresh device each time, at ten in the morning, inside the default allowed window.
+        PreferencesStore::setProcessPath(dir->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".sqlite"));
+        clock = std::make_unique<ScopedClock>(QDateTime(QDate::currentDate(), QTime(10, 0)));
+        server->clearRequests();
+        server->setHandler(routes({}));
+    }
+
+    void cleanup()
+    {
+        clock.reset();
+        AppContext::useScope(nullptr);
+    }
+
+    void splashShowsWhileTheSessionRestores()
+    {
+        // The child list answers late: the restore is still running when the view is up.
+        server->setHandler(routes({{"GET /users/children", twoChildren(1500)}}));
+        auto app = makeApp();
+        storeSession(*app);
+        QVERIFY(start(*app));
+        QVERIFY(app->router()->location().startsWith(QStringLiteral("/splash")));
+        QTRY_VERIFY(!server->requests().isEmpty());
+        QVERIFY(app->auth()->isLoading());
+        QVERIFY(app->ui->item(QStringLiteral("splash-logo")));
+        app->ui->grab(QStringLiteral("shell_splash_390"));
+
+        await(app->auth()->waitForRestore());
+        QCOMPARE(app->router()->location(), QStringLiteral("/"));
+        QTRY_COMPARE(app->title(), QStringLiteral("首页"));
+        QVERIFY(!app->ui->item(QStringLiteral("splash-logo")));
+        QVERIFY2(app->ui->warnings.isEmpty(), qPrintable(app->ui->warnings.join('\n')));
+    }
+
+    void signedOutVisitorIsSentToSignIn()
+    {
+        auto app = makeApp();
+        QVERIFY(start(*app));
+        await(app->auth()->waitForRestore());
+        QCOMPARE(app->router()->location(), QStringLiteral("/login?from64=Lw"));
+        QTRY_VERIFY(app->ui->item(QStringLiteral("auth-account")));
+        // Nobody is signed in: the gate meters nothing.
+        QQuickItem *gate = app->ui->item(QStringLiteral("eye-care-gate"));
+        QVERIFY(!gate->property("userId").isValid());
+        QVERIFY2(app->ui->warnings.isEmpty(), qPrintable(app->ui->warnings.join('\n')));
+    }
+
+    void bottomBarNavigatesThroughTheRouter()
+    {
+        auto app = startSignedIn();
+        QVERIFY(app);
+        UiView &ui = *app->ui;
+        QTRY_COMPARE(app->title(), QStringLiteral("首页"));
+        QPointer<QQuickItem> homePage = ui.item(QStringLiteral("placeholder-page"));
+
+        ui.click(ui.item(QStringLiteral("nav-item-0"))); // its own destination: nothing happens
+        QCOMPARE(app->router()->location(), QStringLiteral("/"));
+        QCOMPARE(ui.item(QStringLiteral("placeholder-page")), homePage.data());
+
+        const QList<QPair<QString, QString>> stops{{"nav-item-3", "成长地图"}, {"nav-item-1", "复习"},
+                                                   {"nav-item-2", "绘本"}, {"nav-item-4", "家长中心"},
+                                                   {"nav-item-0", "首页"}};
+        const QStringList locations{"/map", "/review", "/book", "/parent", "/"};
+        for (int i = 0; i < stops.size(); ++i) {
+            ui.click(ui.item(stops[i].first));
+            QCOMPARE(app->router()->location(), locations[i]);
+            QTRY_COMPARE(app->title(), stops[i].second);
+        }
+        QVERIFY(!homePage); // go-navigation replaced the first home page
+
+        app->router()->go(QStringLiteral("/nope"));
+        QTRY_VERIFY(ui.item(QStringLiteral("not-found-message")));
+        QCOMPARE(ui.item(QStringLiteral("not-found-message"))->property("text").toString(),
+                 QStringLiteral("页面未找到: no routes for location: /nope"));
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    void restScreenReplacesEveryPageButTheParentArea()
+    {
+        // Today's 30 minutes are already used up.
+        {
+            LocalStorageService storage(&PreferencesStore::instance());
+            await(storage.init());
+            await(storage.addEyeCareUsageSeconds(kUserId, 1800));
+        }
+        auto app = startSignedIn();
+        QVERIFY(app);
+        UiView &ui = *app->ui;
+        QQuickItem *rest = ui.item(QStringLiteral("eye-care-rest"));
+        QTRY_VERIFY(rest->isVisible());
+        QCOMPARE(ui.item(QStringLiteral("eye-care-rest-reason"))->property("text").toString(),
+                 QStringLiteral("今天的学习时间已经用完，明天再来。"));
+        QCOMPARE(ui.item(QStringLiteral("eye-care-rest-title"))->property("text").toString(),
+                 QStringLiteral("让眼睛休息一下吧"));
+        QVERIFY(!ui.item(QStringLiteral("placeholder-page"))); // the page is not built while locked
+        ui.grab(QStringLiteral("shell_rest_390"));
+
+        // The rest screen's button opens the parent area, which is never locked, whatever its query.
+        ui.click(ui.item(QStringLiteral("eye-care-open-parent")));
+        QCOMPARE(app->router()->location(), QStringLiteral("/parent"));
+        QTRY_COMPARE(app->title(), QStringLiteral("家长中心"));
+        QVERIFY(!rest->isVisible());
+        app->router()->go(QStringLiteral("/parent?tab=eye-care"));
+        QTRY_COMPARE(app->title(), QStringLiteral("家长中心"));
+        QVERIFY(!rest->isVisible());
+
+        // Leaving it locks again while the reason holds; unknown locations are gated too.
+        for (const QString &location : {QStringLiteral("/review"), QStringLiteral("/nope")}) {
+            app->router()->go(location);
+            QTRY_VERIFY(rest->isVisible());
+            QVERIFY(!ui.item(QStringLiteral("placeholder-page")));
+            QVERIFY(!ui.item(QStringLiteral("not-found-page")));
+        }
+
+        // A parent's override lifts the lock at the next check.
+        {
+            LocalStorageService storage(&PreferencesStore::instance());
+            await(storage.init());
+            await(storage.allowEyeCareOverride(kUserId));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!rest->isVisible(), 5000);
+        QVERIFY(ui.item(QStringLiteral("not-found-page")));
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    void signingOutKeepsTheGateAndMetersNothing()
+    {
+        auto app = startSignedIn();
+        QVERIFY(app);
+        QQuickItem *gate = app->ui->item(QStringLiteral("eye-care-gate"));
+        QCOMPARE(gate->property("userId").toLongLong(), kUserId);
+        await(app->auth()->clearSession());
+        QTRY_VERIFY(app->ui->item(QStringLiteral("auth-account")));
+        QCOMPARE(app->ui->item(QStringLiteral("eye-care-gate")), gate);
+        QVERIFY(!gate->property("userId").isValid());
+        auto *rules = gate->property("controller").value<QObject *>();
+        QVERIFY(rules);
+        QVERIFY(!rules->property("locked").toBool());
+    }
+};
+
+QTEST_MAIN(TestAppShell)
+#include "tst_app_shell.moc"
