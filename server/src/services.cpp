@@ -28,7 +28,8 @@ void logLine(const std::string &line) {
 }
 
 void OutboxMailer::send(const MailMessage &m) {
-    logLine("mail to " + toStd(m.to) + ": verification code " + toStd(m.code));
+    // The code itself goes to the outbox only, never to the log.
+    logLine("mail to " + toStd(m.to) + ": verification code sent");
     QJsonObject line{{QStringLiteral("to"), m.to},
                      {QStringLiteral("code"), m.code},
                      {QStringLiteral("subject"), m.subject},
