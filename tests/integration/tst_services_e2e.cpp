@@ -5,6 +5,7 @@
 #include "data/api/character_api.h"
 #include "data/api/curriculum_api.h"
 #include "data/api/extra_apis.h"
+#include "support/reference_server.h"
 #include "support/store_fixture.h"
 
 #include <QFile>
@@ -17,68 +18,6 @@
 using namespace mt;
 using namespace mt::test;
 
-namespace {
-
-// The reference server as a child process on 127.0.0.1 with its own data folder.
-class ReferenceServer {
-public:
-    explicit ReferenceServer(QString dataDir) : dataDir_(std::move(dataDir)) {}
-    ~ReferenceServer() { stop(); }
-
-    // Starts on the given port (0: a free one) and returns the bound port, or 0.
-    int start(int port)
-    {
-        process_ = std::make_unique<QProcess>();
-        process_->setStandardErrorFile(dataDir_ + ".log", QIODevice::Append);
-        const int offsetMinutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
-        process_->start(QStringLiteral(MINGTU_SERVER_BINARY),
-                        {"--port", QString::number(port), "--data-dir", dataDir_, "--password-iterations", "100000",
-                         "--utc-offset-minutes", QString::number(offsetMinutes)});
-        if (!process_->waitForStarted(10000))
-            return 0;
-        while (!process_->canReadLine()) {
-            if (!process_->waitForReadyRead(60000))
-                return 0;
-        }
-        port_ = process_->readLine().trimmed().toInt();
-        return port_;
-    }
-
-    void stop()
-    {
-        if (!process_)
-            return;
-        process_->terminate();
-        if (!process_->waitForFinished(10000))
-            process_->kill();
-        process_->waitForFinished(5000);
-        process_.reset();
-    }
-
-    int port() const { return port_; }
-    QString caFile() const { return dataDir_ + "/tls/ca.pem"; }
-
-    QString lastCode(const QString &email) const
-    {
-        QFile f(dataDir_ + "/outbox.jsonl");
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QString code;
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            if (o.value("to").toString() == email)
-                code = o.value("code").toString();
-        }
-        return code;
-    }
-
-private:
-    QString dataDir_;
-    std::unique_ptr<QProcess> process_;
-    int port_ = 0;
-};
-
-} // namespace
 
 class TestServicesEndToEnd : public QObject {
     Q_OBJECT
