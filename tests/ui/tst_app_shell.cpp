@@ -114,7 +114,9 @@ private slots:
     void initTestCase()
     {
         initUi();
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS"); // secrets stay in the credential stores' memory
+        // No protected store answers (and none is started for the X display under xvfb-run): secrets
+        // stay in the credential stores' memory.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/mingtu-test-bus");
         dir = makeTempDir();
         tls = TestTls::create(dir->path());
         server = std::make_unique<TestServer>(tls);
