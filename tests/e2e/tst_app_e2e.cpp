@@ -16,6 +16,9 @@
 #include "support/test_env.h"
 #include "ui/ui_harness.h"
 
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(MingtuPlugin)
@@ -29,11 +32,13 @@ const QString kEmail = QStringLiteral("mama@example.cn");
 const QString kPassword = QStringLiteral("xuexi-2026");
 
 // One start of the application: a client of the server, the root scope over the process-wide
-// stores, and the root view in a window. The view goes before the scope.
+// stores, and the application's own window (Main.qml) over them. The window goes before the scope.
 struct App {
     std::unique_ptr<ApiClient> client;
     std::unique_ptr<AppScope> scope;
-    std::unique_ptr<UiView> ui;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+    QStringList warnings;
 
     explicit App(const ReferenceServer &server)
     {
@@ -43,40 +48,55 @@ struct App {
         client = std::make_unique<ApiClient>(settings);
         scope = std::make_unique<AppScope>(AppScope::Overrides{client.get(), nullptr, nullptr});
         AppContext::useScope(scope.get());
-        ui = std::make_unique<UiView>();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(engine.get(), &QQmlEngine::warnings, engine.get(), [this](const QList<QQmlError> &errors) {
+            for (const QQmlError &e : errors)
+                warnings << e.toString();
+        });
     }
     ~App()
     {
-        ui.reset();
+        engine.reset();
         AppContext::useScope(nullptr);
+    }
+
+    bool open()
+    {
+        engine->load(QUrl(QStringLiteral("qrc:/Mingtu/Main.qml")));
+        if (engine->rootObjects().isEmpty())
+            return false;
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+        return window && QTest::qWaitForWindowExposed(window);
     }
 
     AppRouter *router() const { return scope->router(); }
     AuthNotifier *auth() const { return scope->auth(); }
-    QQuickItem *item(const QString &name) const { return ui->item(name); }
+    QQuickItem *item(const QString &name) const { return UiView::find(window->contentItem(), name); }
 
-    // Types into the input of that name as a user would: a click into it, then the keys.
-    void type(const QString &name, const QString &text)
-    {
-        QQuickItem *input = item(name);
-        QVERIFY2(input, qPrintable(name));
-        ui->click(input);
-        QTRY_VERIFY(input->hasActiveFocus() || (input->window() && input->window()->activeFocusItem()
-                                                && input->isAncestorOf(input->window()->activeFocusItem())));
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, &ui->view, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
     void click(const QString &name)
     {
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
-        ui->click(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    // Types into the input of that name as a user would: a click into it, then the keys.
+    void type(const QString &name, const QString &text)
+    {
+        click(name);
+        QQuickItem *input = item(name);
+        QTRY_VERIFY2(input->hasActiveFocus() || input->isAncestorOf(window->activeFocusItem()), qPrintable(name));
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
     QString title() const
     {
         QQuickItem *t = item(QStringLiteral("placeholder-title"));
         return t ? t->property("text").toString() : QString();
     }
+    // The window's pixels, saved as <name>.png among the screenshots.
+    void grab(const QString &name) const { window->grabWindow().save(screenshotPath(name)); }
 };
 
 } // namespace
@@ -96,10 +116,11 @@ private slots:
 
         {
             App app(server);
-            QVERIFY(app.ui->load("DoudouApp {}", QSize(1024, 720)));
+            QVERIFY(app.open());
             await(app.auth()->waitForRestore());
             QTRY_VERIFY(app.item("auth-account"));
             QCOMPARE(app.router()->location(), QStringLiteral("/login?from64=Lw"));
+            app.grab(QStringLiteral("e2e_sign_in"));
 
             // Registration with the code the server mailed.
             app.click("auth-mode-switch");
@@ -111,6 +132,7 @@ private slots:
             app.type("auth-code", server.lastCode(kEmail));
             app.type("auth-nickname", QStringLiteral("妈妈"));
             app.type("auth-password", kPassword);
+            app.grab(QStringLiteral("e2e_register"));
             app.click("auth-submit");
             QTRY_VERIFY_WITH_TIMEOUT(app.auth()->isAuthenticated(), 20000);
 
@@ -118,18 +140,20 @@ private slots:
             QTRY_COMPARE(app.router()->path(), QStringLiteral("/children"));
             QTRY_VERIFY(app.item("child-name-input"));
             app.type("child-name-input", QStringLiteral("小明"));
+            app.grab(QStringLiteral("e2e_child_selection"));
             app.click("child-create");
             QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/"), 10000);
             QTRY_COMPARE(app.title(), QStringLiteral("首页"));
             QVERIFY(app.auth()->currentChildIdValue().isValid());
-            QVERIFY2(app.ui->warnings.isEmpty(), qPrintable(app.ui->warnings.join('\n')));
+            app.grab(QStringLiteral("e2e_home"));
+            QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
         }
 
         // A restart: the stored session brings the parent home without signing in.
         PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
         {
             App app(server);
-            QVERIFY(app.ui->load("DoudouApp {}", QSize(1024, 720)));
+            QVERIFY(app.open());
             await(app.auth()->waitForRestore());
             QCOMPARE(app.router()->location(), QStringLiteral("/"));
             QTRY_COMPARE(app.title(), QStringLiteral("首页"));
@@ -153,7 +177,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(app.auth()->isAuthenticated(), 20000);
             QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/review"), 10000);
             QTRY_COMPARE(app.title(), QStringLiteral("复习"));
-            QVERIFY2(app.ui->warnings.isEmpty(), qPrintable(app.ui->warnings.join('\n')));
+            QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
         }
     }
 };

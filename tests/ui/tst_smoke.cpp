@@ -1,8 +1,9 @@
-// Starts the real application offscreen for a few seconds (the splash page, then the first page)
-// and fails on any QML error or warning it prints.
+// Starts the real application offscreen for a few seconds as a new user (the splash page, then the
+// sign-in page) and fails on any QML error or warning it prints.
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSmoke : public QObject {
@@ -20,6 +21,12 @@ void TestSmoke::startsWithoutQmlWarnings()
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen"));
+    // A user profile of its own, and no secret service.
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/mingtu-test-bus"));
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::MergedChannels);
     app.start(binary, {});

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots from the application's own window (Main.qml) while the end-to-end
+# pass drives it against the reference server, on an X server so shadows are drawn too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j2 --target tst_app_e2e
+QT_QPA_PLATFORM=xcb MINGTU_TEST_BINARY_DIR="$PWD/build" \
+  xvfb-run -a -s "-screen 0 1280x800x24" tests/support/with-keyring.sh build/tests/tst_app_e2e
+mkdir -p docs/screenshots
+cp build/screens/xcb/e2e_sign_in.png docs/screenshots/sign-in.png
+cp build/screens/xcb/e2e_child_selection.png docs/screenshots/child-selection.png
+echo "docs/screenshots/ updated"
