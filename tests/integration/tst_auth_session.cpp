@@ -30,15 +30,6 @@ QJsonObject child(int id, const QString &name)
     return QJsonObject{{"id", id}, {"name", name}};
 }
 
-// Answers by "METHOD /path" (the path after /api/v1); anything else is the 404 envelope.
-TestServer::Handler routes(QMap<QString, ScriptedReply> replies)
-{
-    return [replies](const ReceivedRequest &r) {
-        const QString key = r.method + QLatin1Char(' ') + r.path.mid(QStringLiteral("/api/v1").size());
-        return replies.value(key, ScriptedReply::envelope(404, false, {}, "NOT_FOUND", "无此接口"));
-    };
-}
-
 } // namespace
 
 class TestAuthSession : public QObject {
@@ -89,7 +80,7 @@ class TestAuthSession : public QObject {
     // A device signed in as account 7 with the two children 3 and 4, child 3 current.
     std::unique_ptr<Device> signedInWithTwoChildren()
     {
-        server->setHandler(routes({{"GET /users/children", ScriptedReply::ok(QJsonArray{child(3, "甲"), child(4, "乙")})}}));
+        server->setHandler(routeTable({{"GET /users/children", ScriptedReply::ok(QJsonArray{child(3, "甲"), child(4, "乙")})}}));
         auto d = device();
         d->storeToken("tok");
         d->prefs().setInt("user_id", 7);
@@ -113,7 +104,7 @@ private slots:
     void init()
     {
         server->clearRequests();
-        server->setHandler(routes({}));
+        server->setHandler(routeTable({}));
     }
 
     void copyWithKeepsSignInErrorAndDropsChildError()
@@ -195,7 +186,7 @@ private slots:
         QFETCH(QString, childError);
         QFETCH(int, requests);
 
-        server->setHandler(routes({{"GET /users/children", children}}));
+        server->setHandler(routeTable({{"GET /users/children", children}}));
         auto d = device();
         if (token.startsWith("legacy:"))
             d->prefs().setString("access_token", token.mid(7));
@@ -279,7 +270,7 @@ private slots:
         QFETCH(bool, result);
         QFETCH(QString, authError);
         QFETCH(int, userId);
-        server->setHandler(routes({{"POST /users/login", reply},
+        server->setHandler(routeTable({{"POST /users/login", reply},
                                    {"GET /users/children", ScriptedReply::ok(QJsonArray{child(5, "丙")})}}));
         auto d = device();
         d->start();
@@ -306,7 +297,7 @@ private slots:
 
     void malformedChildListAfterSignInDoesNotKeepLoading()
     {
-        server->setHandler(routes({{"POST /users/login", ScriptedReply::ok(QJsonObject{{"token", "t1"}, {"userId", 12}})},
+        server->setHandler(routeTable({{"POST /users/login", ScriptedReply::ok(QJsonObject{{"token", "t1"}, {"userId", 12}})},
                                    {"GET /users/children", ScriptedReply::ok(QJsonArray{child(5, "丙"), "x"})}}));
         auto d = device();
         d->start();
@@ -334,7 +325,7 @@ private slots:
 
     void emailCodeAndRegistration()
     {
-        server->setHandler(routes({{"POST /users/login", ScriptedReply::envelope(401, false)},
+        server->setHandler(routeTable({{"POST /users/login", ScriptedReply::envelope(401, false)},
                                    {"POST /users/email/send-code", ScriptedReply::ok()},
                                    {"POST /users/email/register", ScriptedReply::envelope(200, false)}}));
         auto d = device();
@@ -350,13 +341,13 @@ private slots:
         QCOMPARE(sent.at(2).jsonBody(),
                  (QJsonObject{{"email", "a@b.cn"}, {"code", "123456"}, {"password", "pw"}, {"nickname", "妈妈"}}));
 
-        server->setHandler(routes({{"POST /users/email/send-code", ScriptedReply::envelope(429, false, {}, {}, "太频繁")},
+        server->setHandler(routeTable({{"POST /users/email/send-code", ScriptedReply::envelope(429, false, {}, {}, "太频繁")},
                                    {"POST /users/email/register",
                                     ScriptedReply::ok(QJsonObject{{"token", "t2"}, {"userId", 20}})},
                                    {"GET /users/children", ScriptedReply::ok(QJsonArray{})}}));
         QVERIFY(!await(d->auth->sendEmailCode("a@b.cn")));
         QCOMPARE(d->state().authError, QStringLiteral("太频繁"));
-        server->setHandler(routes({{"POST /users/email/send-code", ScriptedReply::envelope(200, false)},
+        server->setHandler(routeTable({{"POST /users/email/send-code", ScriptedReply::envelope(200, false)},
                                    {"POST /users/email/register",
                                     ScriptedReply::ok(QJsonObject{{"token", "t2"}, {"userId", 20}})},
                                    {"GET /users/children", ScriptedReply::ok(QJsonArray{})}}));
@@ -396,7 +387,7 @@ private slots:
         QFETCH(QString, childError);
         auto d = signedInWithTwoChildren();
         const AuthState before = d->state();
-        server->setHandler(routes({{"POST /users/children", reply}}));
+        server->setHandler(routeTable({{"POST /users/children", reply}}));
         QCOMPARE(await(d->auth->createChild(name)), result);
         const auto sent = server->requests();
         QCOMPARE(sent.size(), sentName.isEmpty() ? 0 : 1);
@@ -424,7 +415,7 @@ private slots:
     void selectChild()
     {
         auto d = signedInWithTwoChildren();
-        server->setHandler(routes({{"POST /users/login", ScriptedReply::envelope(200, false, {}, {}, "密码错误")}}));
+        server->setHandler(routeTable({{"POST /users/login", ScriptedReply::envelope(200, false, {}, {}, "密码错误")}}));
         QVERIFY(!await(d->auth->login("mama", "x")));
         const AuthState before = d->state();
         QSignalSpy changed(d->auth.get(), &AuthNotifier::stateChanged);
@@ -448,7 +439,7 @@ private slots:
     void failedChildLoadKeepsPreviousChild()
     {
         auto d = signedInWithTwoChildren();
-        server->setHandler(routes({{"GET /users/children", ScriptedReply::envelope(503, false)}}));
+        server->setHandler(routeTable({{"GET /users/children", ScriptedReply::envelope(503, false)}}));
         await(d->auth->loadChildren());
         QCOMPARE(d->state().childError, QStringLiteral("孩子档案加载失败"));
         QCOMPARE(d->state().currentChildId, 3);
@@ -465,7 +456,7 @@ private slots:
         auto d = signedInWithTwoChildren();
         ScriptedReply expired = ScriptedReply::envelope(401, false, {}, "UNAUTHORIZED", "登录已过期");
         expired.delayMs = 100;
-        server->setHandler(routes({{"GET /stats/overview", expired}, {"GET /daily-plans/current", expired}}));
+        server->setHandler(routeTable({{"GET /stats/overview", expired}, {"GET /daily-plans/current", expired}}));
         QSignalSpy authenticated(d->auth.get(), &AuthNotifier::isAuthenticatedChanged);
         QSignalSpy changed(d->auth.get(), &AuthNotifier::stateChanged);
         auto first = d->client->get("/stats/overview");
@@ -491,7 +482,7 @@ private slots:
 
     void rootScopeWiresRouterSessionAndReplays()
     {
-        server->setHandler(routes({{"POST /users/login", ScriptedReply::ok(QJsonObject{{"token", "t9"}, {"userId", 7}})},
+        server->setHandler(routeTable({{"POST /users/login", ScriptedReply::ok(QJsonObject{{"token", "t9"}, {"userId", 7}})},
                                    {"GET /users/children", ScriptedReply::ok(QJsonArray{child(3, "甲"), child(4, "乙")})}}));
         auto d = device();
         AppScope scope(AppScope::Overrides{d->client.get(), d->store.store.get(), &d->credentials});

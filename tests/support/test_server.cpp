@@ -175,4 +175,12 @@ int closedPort()
     return port;
 }
 
+TestServer::Handler routeTable(QMap<QString, ScriptedReply> replies)
+{
+    return [replies = std::move(replies)](const ReceivedRequest &r) {
+        const QString key = r.method + QLatin1Char(' ') + r.path.mid(QStringLiteral("/api/v1").size());
+        return replies.value(key, ScriptedReply::envelope(404, false, {}, "NOT_FOUND", "无此接口"));
+    };
+}
+
 } // namespace mt::test

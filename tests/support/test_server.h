@@ -87,6 +87,10 @@ private:
     int port_ = 0;
 };
 
+// A handler that answers by "METHOD /path" (the path after /api/v1) from the table; anything else
+// is the 404 envelope.
+TestServer::Handler routeTable(QMap<QString, ScriptedReply> replies);
+
 // A client of base that trusts the test authority of tls.
 std::unique_ptr<ApiClient> makeTestClient(const QString &base, const TestTls &tls, int connectTimeoutMs = 15000);
 

@@ -28,15 +28,6 @@ namespace {
 
 constexpr qint64 kUserId = 7;
 
-// Answers by "METHOD /path" (the path after /api/v1); anything else is the 404 envelope.
-TestServer::Handler routes(QMap<QString, ScriptedReply> replies)
-{
-    return [replies](const ReceivedRequest &r) {
-        const QString key = r.method + QLatin1Char(' ') + r.path.mid(QStringLiteral("/api/v1").size());
-        return replies.value(key, ScriptedReply::envelope(404, false, {}, "NOT_FOUND", "无此接口"));
-    };
-}
-
 ScriptedReply twoChildren(int delayMs = 0)
 {
     ScriptedReply reply = ScriptedReply::ok(QJsonArray{QJsonObject{{"id", 3}, {"name", "小明"}, {"age", 5}},
@@ -101,7 +92,7 @@ class TestAppShell : public QObject {
     // Signed in as account 7 with child 3 current, restored and at the home location.
     std::unique_ptr<App> startSignedIn()
     {
-        server->setHandler(routes({{"GET /users/children", twoChildren()}}));
+        server->setHandler(routeTable({{"GET /users/children", twoChildren()}}));
         auto app = makeApp();
         storeSession(*app);
         if (!start(*app))
@@ -128,7 +119,7 @@ private slots:
         PreferencesStore::setProcessPath(dir->filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".sqlite"));
         clock = std::make_unique<ScopedClock>(QDateTime(QDate::currentDate(), QTime(10, 0)));
         server->clearRequests();
-        server->setHandler(routes({}));
+        server->setHandler(routeTable({}));
     }
 
     void cleanup()
@@ -140,7 +131,7 @@ private slots:
     void splashShowsWhileTheSessionRestores()
     {
         // The child list answers late: the restore is still running when the view is up.
-        server->setHandler(routes({{"GET /users/children", twoChildren(1500)}}));
+        server->setHandler(routeTable({{"GET /users/children", twoChildren(1500)}}));
         auto app = makeApp();
         storeSession(*app);
         QVERIFY(start(*app));
