@@ -179,6 +179,20 @@ private slots:
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
+    void pageGoneBeforeTheChildIsCreated()
+    {
+        auto p = page({});
+        QVERIFY(p);
+        server->setHandler(routes({{"POST /users/children",
+                                    delayed(ScriptedReply::ok(QJsonObject{{"id", 9}, {"name", "小新"}}), 200)}}));
+        p->item("child-name-input")->setProperty("text", QStringLiteral("小新"));
+        p->ui.click(p->item("child-create"));
+        QVERIFY(p->controller->creating());
+        p->ui.view.setSource(QUrl()); // the page goes with its controller
+        QVERIFY(!p->ui.view.rootObject());
+        QTRY_COMPARE(p->session.auth()->state().currentChildId, std::optional<qint64>(9));
+    }
+
     void blankNameChangesNothing()
     {
         auto p = page({});
