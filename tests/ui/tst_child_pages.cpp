@@ -191,6 +191,7 @@ private slots:
         p->ui.view.setSource(QUrl()); // the page goes with its controller
         QVERIFY(!p->ui.view.rootObject());
         QTRY_COMPARE(p->session.auth()->state().currentChildId, std::optional<qint64>(9));
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
     void blankNameChangesNothing()

@@ -222,6 +222,8 @@ private slots:
         QCOMPARE(p->message(), message);
         QVERIFY(p->bar->property("shown").toBool());
 
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
+
         const QList<ReceivedRequest> requests = server->requests();
         QCOMPARE(requests.size(), sent ? 1 : 0);
         if (!sent)
@@ -236,7 +238,6 @@ private slots:
             QCOMPARE(body, (QJsonObject{{"email", account.trimmed()}, {"code", code.trimmed()},
                                         {"password", password}, {"nickname", nickname.trimmed()}}));
         }
-        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
     void serverAnswers_data()
@@ -293,6 +294,7 @@ private slots:
         p->controller->submit(); // also the confirm key of the password input
         QTRY_VERIFY(!p->controller->submitting());
         QCOMPARE(server->requests().size(), 1);
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
     void codeCountdown()
@@ -434,6 +436,7 @@ private slots:
         QTRY_VERIFY(auth->state().authError == QStringLiteral("账号或密码错误")
                     || auth->state().authError == QStringLiteral("发送太频繁"));
         QTRY_COMPARE(errors.size(), 2); // both answers arrived and found the page gone
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
     void messageBarShowsTheLatestMessage()
