@@ -102,7 +102,36 @@ public:
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
 
-    void click(const QQuickItem *item) { QTest::mouseClick(&view, Qt::LeftButton, {}, centre(item)); }
+    // Clicks the item's centre once the positioners have placed it (items that just became visible
+    // are laid out at the next frame otherwise).
+    void click(const QQuickItem *item)
+    {
+        settleLayout();
+        QTest::mouseClick(&view, Qt::LeftButton, {}, centre(item));
+    }
+
+    // Runs the pending polish of every item: inner items first (their implicit sizes), twice so
+    // that positions that follow from outer sizes settle too.
+    void settleLayout()
+    {
+        for (int pass = 0; pass < 2; ++pass)
+            polishTree(view.contentItem());
+    }
+
+    static void polishTree(QQuickItem *item)
+    {
+        const QList<QQuickItem *> children = item->childItems();
+        for (QQuickItem *child : children)
+            polishTree(child);
+        item->ensurePolished();
+    }
+
+    // Types the text into the item with the active focus, one key event per character.
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 
     // The window's pixels, also saved as <name>.png among the screenshots.
     QImage grab(const QString &name)

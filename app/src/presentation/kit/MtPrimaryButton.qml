@@ -1,15 +1,20 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Templates as T
 import Mingtu
 
 // A filled orange button as wide as its parent, with a glyph and the label in heavy type.
 // A page without an action for it sets `enabled: false`: the button is then greyed out.
+// `busy` replaces the glyph and the label by a small spinner (a page sets it while the button's
+// action runs, usually together with `enabled: false`).
 T.Button {
     id: control
 
     property string label
     // An MtGlyph name; empty for none.
     property string glyph: ""
+    property bool busy: false
 
     text: label
     width: parent ? parent.width : implicitWidth
@@ -48,8 +53,20 @@ T.Button {
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
 
+        BusyIndicator {
+            objectName: "primary-button-progress"
+            visible: control.busy
+            running: control.busy
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: control.down ? 1 : -2
+            width: 30
+            height: 30
+            Material.accent: control.enabled ? "white" : AppTheme.palette.primary
+        }
+
         Row {
             id: row
+            visible: !control.busy
             anchors.centerIn: parent
             // Centred on the face, which sits above the lip.
             anchors.verticalCenterOffset: control.down ? 1 : -2

@@ -60,6 +60,25 @@ const std::map<QString, GlyphForms> &glyphs()
         {QStringLiteral("ear"),
          {"<path " MT_STROKE " d='M7 9a5 5 0 0 1 10 0c0 3-3 4-3 7a3 3 0 0 1-5.5 1.6M10 9.5a2 2 0 0 1 4 0'/>",
           "<path " MT_LINE " stroke-width='2.6' d='M7 9a5 5 0 0 1 10 0c0 3-3 4-3 7a3 3 0 0 1-5.5 1.6M10 9.5a2 2 0 0 1 4 0'/>"}},
+        {QStringLiteral("mail"),
+         {"<g " MT_STROKE "><rect x='3.5' y='5.5' width='17' height='13' rx='2.5'/><path d='M4.5 7.5 12 13l7.5-5.5'/></g>",
+          "<rect " MT_FILL " stroke-width='1.6' x='3.5' y='5.5' width='17' height='13' rx='2.5'/>"
+          "<path fill='none' stroke='white' stroke-width='1.8' stroke-linecap='round' stroke-linejoin='round' d='M5.5 8.2 12 12.8l6.5-4.6'/>"}},
+        {QStringLiteral("lock"),
+         {"<g " MT_STROKE "><rect x='5' y='10.5' width='14' height='10' rx='2.5'/><path d='M8.2 10.5V8a3.8 3.8 0 0 1 7.6 0v2.5M12 14.5v2.2'/></g>",
+          "<rect " MT_FILL " stroke-width='1.6' x='5' y='10.5' width='14' height='10' rx='2.5'/>"
+          "<path " MT_LINE " stroke-width='2.2' d='M8.2 10.5V8a3.8 3.8 0 0 1 7.6 0v2.5'/>"
+          "<path fill='none' stroke='white' stroke-width='2' stroke-linecap='round' d='M12 14.3v2.4'/>"}},
+        {QStringLiteral("face"),
+         {"<g " MT_STROKE "><circle cx='12' cy='12' r='8.5'/><path d='M8.8 14.3a4 4 0 0 0 6.4 0'/></g>"
+          "<circle fill='C' cx='9.2' cy='10.2' r='1.2'/><circle fill='C' cx='14.8' cy='10.2' r='1.2'/>",
+          "<circle " MT_FILL " stroke-width='1.6' cx='12' cy='12' r='8.8'/>"
+          "<circle fill='white' cx='9.2' cy='10.2' r='1.25'/><circle fill='white' cx='14.8' cy='10.2' r='1.25'/>"
+          "<path fill='none' stroke='white' stroke-width='1.8' stroke-linecap='round' d='M8.8 14.3a4 4 0 0 0 6.4 0'/>"}},
+        {QStringLiteral("checkCircle"),
+         {"<g " MT_STROKE "><circle cx='12' cy='12' r='8.5'/><path d='M8 12.3l2.8 2.8L16.2 9.6'/></g>",
+          "<circle " MT_FILL " stroke-width='1.6' cx='12' cy='12' r='8.8'/>"
+          "<path fill='none' stroke='white' stroke-width='2.2' stroke-linecap='round' stroke-linejoin='round' d='M8 12.3l2.8 2.8L16.2 9.6'/>"}},
     };
     return table;
 }

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Templates as T
+import Mingtu
+
+// The theme's outlined button: surface face, thin outline border, deep accent label; greyed out
+// while disabled.
+T.Button {
+    id: control
+
+    readonly property var buttonStyle: AppTheme.theme.outlinedButton
+
+    implicitWidth: Math.max(buttonStyle.minWidth, contentItem.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(buttonStyle.minHeight, 56)
+    leftPadding: 16
+    rightPadding: 16
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+
+    background: Rectangle {
+        radius: control.buttonStyle.radius
+        color: !control.enabled ? AppTheme.palette.pageBackground
+             : control.down ? AppTheme.palette.softPeach
+             : control.hovered ? AppTheme.palette.lightTrack
+             : AppTheme.palette.surface
+        border.width: control.visualFocus ? 2 : control.buttonStyle.borderWidth
+        border.color: control.visualFocus ? AppTheme.palette.primary : control.buttonStyle.borderColor
+    }
+
+    contentItem: Text {
+        objectName: control.objectName + "-label"
+        text: control.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: control.enabled ? control.buttonStyle.foreground : AppTheme.palette.mutedText
+        font.family: AppTheme.fontFamily
+        font.pixelSize: 15
+        font.weight: Font.Bold
+    }
+}

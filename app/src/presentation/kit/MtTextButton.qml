@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Templates as T
+import Mingtu
+
+// A text-only button in the deep accent colour, with a light peach wash while hovered or pressed.
+T.Button {
+    id: control
+
+    property color textColor: AppTheme.palette.deepAccent
+    property int textSize: 15
+
+    implicitWidth: Math.max(48, contentItem.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: 40
+    leftPadding: 14
+    rightPadding: 14
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+
+    background: Rectangle {
+        radius: 12
+        color: control.down ? AppTheme.palette.softPeach
+             : control.hovered ? Qt.rgba(AppTheme.palette.softPeach.r, AppTheme.palette.softPeach.g, AppTheme.palette.softPeach.b, 0.6)
+             : "transparent"
+        border.width: control.visualFocus ? 2 : 0
+        border.color: AppTheme.palette.primary
+    }
+
+    contentItem: Text {
+        objectName: control.objectName + "-label"
+        text: control.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: control.enabled ? control.textColor : AppTheme.palette.mutedText
+        font.family: AppTheme.fontFamily
+        font.pixelSize: control.textSize
+        font.weight: Font.DemiBold
+    }
+}
