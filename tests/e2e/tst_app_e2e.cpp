@@ -78,8 +78,7 @@ struct App {
     {
         QQuickItem *target = item(name);
         QVERIFY2(target, qPrintable(name));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        clickItem(window, target);
     }
     // Types into the input of that name as a user would: a click into it, then the keys.
     void type(const QString &name, const QString &text)
@@ -87,16 +86,20 @@ struct App {
         click(name);
         QQuickItem *input = item(name);
         QTRY_VERIFY2(input->hasActiveFocus() || input->isAncestorOf(window->activeFocusItem()), qPrintable(name));
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        typeText(window, text);
     }
     QString title() const
     {
         QQuickItem *t = item(QStringLiteral("placeholder-title"));
         return t ? t->property("text").toString() : QString();
     }
-    // The window's pixels, saved as <name>.png among the screenshots.
-    void grab(const QString &name) const { window->grabWindow().save(screenshotPath(name)); }
+    // The window's pixels, saved as <name>.png among the screenshots, once the inputs' short label
+    // animations have ended.
+    void grab(const QString &name) const
+    {
+        QTest::qWait(300);
+        window->grabWindow().save(screenshotPath(name));
+    }
 };
 
 } // namespace

@@ -20,15 +20,6 @@
 
 namespace mt::test {
 
-// Answers by "METHOD /path" (the path after /api/v1); anything else is the 404 envelope.
-inline TestServer::Handler routes(QMap<QString, ScriptedReply> replies)
-{
-    return [replies](const ReceivedRequest &r) {
-        const QString key = r.method + QLatin1Char(' ') + r.path.mid(QStringLiteral("/api/v1").size());
-        return replies.value(key, ScriptedReply::envelope(404, false, {}, "NOT_FOUND", "无此接口"));
-    };
-}
-
 // No secret service answers in these tests: the token stays in the credential store's memory.
 // A bus address that refuses at once, rather than none, which under X would start a bus via the
 // display and wait for a keyring that never comes.

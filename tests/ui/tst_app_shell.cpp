@@ -13,6 +13,7 @@
 #include "support/test_env.h"
 #include "support/test_server.h"
 #include "support/test_tls.h"
+#include "page_session.h"
 #include "ui_harness.h"
 
 #include <QJsonArray>
@@ -105,9 +106,7 @@ private slots:
     void initTestCase()
     {
         initUi();
-        // No protected store answers (and none is started for the X display under xvfb-run): secrets
-        // stay in the credential stores' memory.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/mingtu-test-bus");
+        withoutSecretService();
         dir = makeTempDir();
         tls = TestTls::create(dir->path());
         server = std::make_unique<TestServer>(tls);

@@ -63,7 +63,7 @@ class TestChildPages : public QObject {
     std::unique_ptr<Page> page(const QJsonArray &children, QSize size = QSize(390, 844),
                                std::optional<ScriptedReply> childrenReply = std::nullopt)
     {
-        server->setHandler(routes({{"POST /users/login", ScriptedReply::ok(QJsonObject{{"token", "tok"}, {"userId", 7}})},
+        server->setHandler(routeTable({{"POST /users/login", ScriptedReply::ok(QJsonObject{{"token", "tok"}, {"userId", 7}})},
                                    {"GET /users/children", childrenReply.value_or(ScriptedReply::ok(children))}}));
         auto p = std::make_unique<Page>(*server, tls, size);
         server->clearRequests();
@@ -155,7 +155,7 @@ private slots:
     {
         auto p = page({child(3, "小明")});
         QVERIFY(p);
-        server->setHandler(routes({{"POST /users/children",
+        server->setHandler(routeTable({{"POST /users/children",
                                     delayed(ScriptedReply::ok(QJsonObject{{"id", 9}, {"name", "小新"}}), 300)}}));
         QQuickItem *input = p->item("child-name-input");
         input->forceActiveFocus();
@@ -183,7 +183,7 @@ private slots:
     {
         auto p = page({});
         QVERIFY(p);
-        server->setHandler(routes({{"POST /users/children",
+        server->setHandler(routeTable({{"POST /users/children",
                                     delayed(ScriptedReply::ok(QJsonObject{{"id", 9}, {"name", "小新"}}), 200)}}));
         p->item("child-name-input")->setProperty("text", QStringLiteral("小新"));
         p->ui.click(p->item("child-create"));
@@ -210,7 +210,7 @@ private slots:
     {
         auto p = page({});
         QVERIFY(p);
-        server->setHandler(routes({{"POST /users/children", ScriptedReply::envelope(400, false, {}, "DUP", "名字已被使用")}}));
+        server->setHandler(routeTable({{"POST /users/children", ScriptedReply::envelope(400, false, {}, "DUP", "名字已被使用")}}));
         p->item("child-name-input")->setProperty("text", QStringLiteral("小新"));
         p->ui.click(p->item("child-create"));
         QTRY_VERIFY(!p->controller->creating());
@@ -231,7 +231,7 @@ private slots:
         QCOMPARE(p->text("child-reload"), QStringLiteral("重新加载"));
         p->ui.grab(QStringLiteral("child_select_error_390"));
 
-        server->setHandler(routes({{"GET /users/children", ScriptedReply::ok(QJsonArray{child(3, "小明", 5), child(4, "小红")})}}));
+        server->setHandler(routeTable({{"GET /users/children", ScriptedReply::ok(QJsonArray{child(3, "小明", 5), child(4, "小红")})}}));
         p->ui.click(p->item("child-reload"));
         QTRY_VERIFY(p->item("child-card-3"));
         QVERIFY(!error->isVisible());

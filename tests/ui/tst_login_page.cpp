@@ -93,7 +93,7 @@ private slots:
     void init()
     {
         server->clearRequests();
-        server->setHandler(routes({}));
+        server->setHandler(routeTable({}));
     }
 
     void emailRule_data()
@@ -206,7 +206,7 @@ private slots:
         QFETCH(bool, sent);
         QFETCH(QString, message);
         // Slow enough that the running sign-in can be seen.
-        server->setHandler(routes({{"POST /users/login", delayed(refused("服务器拒绝"), 100)},
+        server->setHandler(routeTable({{"POST /users/login", delayed(refused("服务器拒绝"), 100)},
                                    {"POST /users/email/register", delayed(refused("服务器拒绝"), 100)}}));
         auto p = page();
         QVERIFY(p);
@@ -265,7 +265,7 @@ private slots:
         QFETCH(ScriptedReply, reply);
         QFETCH(QString, message);
         QFETCH(bool, signedIn);
-        server->setHandler(routes({{"POST /users/login", delayed(reply, 100)},
+        server->setHandler(routeTable({{"POST /users/login", delayed(reply, 100)},
                                    {"POST /users/email/register", delayed(reply, 100)},
                                    {"GET /users/children", ScriptedReply::ok(QJsonArray{})}}));
         auto p = page();
@@ -285,7 +285,7 @@ private slots:
 
     void submitWhileSubmittingSendsOnce()
     {
-        server->setHandler(routes({{"POST /users/login", delayed(refused("账号或密码错误"), 300)}}));
+        server->setHandler(routeTable({{"POST /users/login", delayed(refused("账号或密码错误"), 300)}}));
         auto p = page();
         QVERIFY(p);
         p->fill(true, "mama", "password1", "", "");
@@ -299,7 +299,7 @@ private slots:
 
     void codeCountdown()
     {
-        server->setHandler(routes({{"POST /users/email/send-code", delayed(ScriptedReply::ok(), 200)}}));
+        server->setHandler(routeTable({{"POST /users/email/send-code", delayed(ScriptedReply::ok(), 200)}}));
         auto p = page();
         QVERIFY(p);
         p->fill(false, " a@b.c ", "", "", "");
@@ -358,7 +358,7 @@ private slots:
         QFETCH(ScriptedReply, reply);
         QFETCH(QString, message);
         QFETCH(int, requests);
-        server->setHandler(routes({{"POST /users/email/send-code", reply}}));
+        server->setHandler(routeTable({{"POST /users/email/send-code", reply}}));
         auto p = page();
         QVERIFY(p);
         p->fill(false, account, "", "", "");
@@ -420,7 +420,7 @@ private slots:
 
     void pageGoneBeforeTheAnswer()
     {
-        server->setHandler(routes({{"POST /users/login", delayed(refused("账号或密码错误"), 200)},
+        server->setHandler(routeTable({{"POST /users/login", delayed(refused("账号或密码错误"), 200)},
                                    {"POST /users/email/send-code", delayed(refused("发送太频繁"), 200)}}));
         auto p = page();
         QVERIFY(p);

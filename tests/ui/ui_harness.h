@@ -40,6 +40,39 @@ inline bool sameColor(const QColor &a, const QColor &b, int tolerance = 3)
            && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Runs the pending polish of every item: inner items first (their implicit sizes), twice so that
+// positions that follow from outer sizes settle too.
+inline void polishTree(QQuickItem *item)
+{
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        polishTree(child);
+    item->ensurePolished();
+}
+
+inline void settleLayout(QQuickWindow *window)
+{
+    for (int pass = 0; pass < 2; ++pass)
+        polishTree(window->contentItem());
+}
+
+// Clicks the item's centre once the positioners have placed it (items that just became visible
+// are laid out at the next frame otherwise).
+inline void clickItem(QQuickWindow *window, const QQuickItem *item)
+{
+    settleLayout(window);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// Types the text into the item with the active focus, one key event per character (QTest's
+// keyClicks takes widgets only).
+inline void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 // One view of a QML snippet that imports QtQuick and Mingtu; collects every QML warning.
 class UiView {
 public:
@@ -102,36 +135,11 @@ public:
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
 
-    // Clicks the item's centre once the positioners have placed it (items that just became visible
-    // are laid out at the next frame otherwise).
-    void click(const QQuickItem *item)
-    {
-        settleLayout();
-        QTest::mouseClick(&view, Qt::LeftButton, {}, centre(item));
-    }
-
-    // Runs the pending polish of every item: inner items first (their implicit sizes), twice so
-    // that positions that follow from outer sizes settle too.
-    void settleLayout()
-    {
-        for (int pass = 0; pass < 2; ++pass)
-            polishTree(view.contentItem());
-    }
-
-    static void polishTree(QQuickItem *item)
-    {
-        const QList<QQuickItem *> children = item->childItems();
-        for (QQuickItem *child : children)
-            polishTree(child);
-        item->ensurePolished();
-    }
+    // Clicks the item's centre once the positioners have placed it.
+    void click(const QQuickItem *item) { clickItem(&view, item); }
 
     // Types the text into the item with the active focus, one key event per character.
-    void type(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
+    void type(const QString &text) { typeText(&view, text); }
 
     // The window's pixels, also saved as <name>.png among the screenshots.
     QImage grab(const QString &name)

@@ -12,7 +12,7 @@ Item {
 
     // The pages that exist so far, by the name the route table gives them; every other routed
     // page shows a placeholder with its title until its screen is built.
-    readonly property var builtPages: ["SplashPage", "NotFoundPage"]
+    readonly property var builtPages: ["SplashPage", "LoginPage", "ChildSelectPage", "NotFoundPage"]
     readonly property var placeholders: ({
         "HomePage": { title: "首页", navIndex: 0 },
         "LearnHubPage": { title: "本课学习", navIndex: -1 },
