@@ -1,5 +1,7 @@
 #include "core/config/deployment.h"
 
+#include <QStandardPaths>
+
 namespace mt::deployment {
 
 QUrl apiBaseUrl()
@@ -14,7 +16,13 @@ QUrl assetHost()
 
 QString tlsCaFile()
 {
-    return QStringLiteral(MINGTU_TLS_CA_FILE);
+    const QString configured = QStringLiteral(MINGTU_TLS_CA_FILE);
+    if (configured == QLatin1String("local-server")) {
+        // Where the reference server keeps its authority when started with its default data folder.
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+               + QStringLiteral("/mingtu-server/tls/ca.pem");
+    }
+    return configured;
 }
 
 } // namespace mt::deployment

@@ -10,7 +10,8 @@ namespace mt::deployment {
 QUrl apiBaseUrl();
 // Secure origin of the asset host, without a path.
 QUrl assetHost();
-// PEM file of a private certificate authority to trust besides the system's; empty when none.
+// PEM file of a private certificate authority to trust besides the system's; empty when none. The
+// default is the local reference server's, under the running user's data directory.
 QString tlsCaFile();
 
 } // namespace mt::deployment
