@@ -87,6 +87,13 @@ private:
     int port_ = 0;
 };
 
+// The same reply, sent after a pause.
+inline ScriptedReply delayed(ScriptedReply reply, int ms)
+{
+    reply.delayMs = ms;
+    return reply;
+}
+
 // A handler that answers by "METHOD /path" (the path after /api/v1) from the table; anything else
 // is the 404 envelope.
 TestServer::Handler routeTable(QMap<QString, ScriptedReply> replies);

@@ -29,12 +29,10 @@ namespace {
 
 constexpr qint64 kUserId = 7;
 
-ScriptedReply twoChildren(int delayMs = 0)
+ScriptedReply twoChildren()
 {
-    ScriptedReply reply = ScriptedReply::ok(QJsonArray{QJsonObject{{"id", 3}, {"name", "小明"}, {"age", 5}},
-                                                       QJsonObject{{"id", 4}, {"name", "小红"}}});
-    reply.delayMs = delayMs;
-    return reply;
+    return ScriptedReply::ok(QJsonArray{QJsonObject{{"id", 3}, {"name", "小明"}, {"age", 5}},
+                                        QJsonObject{{"id", 4}, {"name", "小红"}}});
 }
 
 } // namespace
@@ -130,7 +128,7 @@ private slots:
     void splashShowsWhileTheSessionRestores()
     {
         // The child list answers late: the restore is still running when the view is up.
-        server->setHandler(routeTable({{"GET /users/children", twoChildren(1500)}}));
+        server->setHandler(routeTable({{"GET /users/children", delayed(twoChildren(), 1500)}}));
         auto app = makeApp();
         storeSession(*app);
         QVERIFY(start(*app));

@@ -26,12 +26,6 @@ QJsonObject child(int id, const QString &name = QString(), QJsonValue age = QJso
     return c;
 }
 
-ScriptedReply delayed(ScriptedReply reply, int ms)
-{
-    reply.delayMs = ms;
-    return reply;
-}
-
 } // namespace
 
 class TestChildPages : public QObject {

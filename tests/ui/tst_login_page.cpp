@@ -29,12 +29,6 @@ ScriptedReply signedIn()
     return ScriptedReply::ok(QJsonObject{{"token", "tok-1"}, {"userId", 7}});
 }
 
-ScriptedReply delayed(ScriptedReply reply, int ms)
-{
-    reply.delayMs = ms;
-    return reply;
-}
-
 } // namespace
 
 class TestLoginPage : public QObject {
