@@ -236,6 +236,20 @@ private slots:
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
+    void closingTheWindowKeepsTheTimeUsed()
+    {
+        auto app = startSignedIn();
+        QVERIFY(app);
+        QTRY_COMPARE(app->title(), QStringLiteral("首页"));
+        QTRY_VERIFY(app->ui->item(QStringLiteral("eye-care-gate"))
+                        ->property("controller").value<QObject *>()->property("userId").isValid());
+        clock->clock().advanceSecs(150);
+        app->ui.reset(); // the window closes with the stretch still running
+        LocalStorageService storage(&PreferencesStore::instance());
+        await(storage.init());
+        QCOMPARE(storage.getEyeCareUsageSeconds(kUserId), 150);
+    }
+
     void signingOutKeepsTheGateAndMetersNothing()
     {
         auto app = startSignedIn();
