@@ -272,7 +272,7 @@ private slots:
         UiView ui;
         QVERIFY(ui.load("Item { property var picked: []\n"
                         "  ChildAccountSwitcher { objectName: 'switcher'; anchors.fill: parent; anchors.margins: 16\n"
-                        "    children: [{id: 3, name: '小明'}, {id: 4, name: '小红', age: 6}, {id: 5}]\n"
+                        "    childProfiles: [{id: 3, name: '小明'}, {id: 4, name: '小红', age: 6}, {id: 5}]\n"
                         "    currentChildId: 3\n"
                         "    onChildSelected: (childId) => parent.picked = parent.picked.concat([childId]) } }",
                         QSize(390, 160)));
@@ -290,7 +290,7 @@ private slots:
     {
         UiView ui;
         QVERIFY(ui.load("ChildAccountSwitcher {\n"
-                        "  children: [{id: 3, name: '小明'}, {id: 4, name: '小红'}, {id: 5}, {id: 6, name: '朵朵'},"
+                        "  childProfiles: [{id: 3, name: '小明'}, {id: 4, name: '小红'}, {id: 5}, {id: 6, name: '朵朵'},"
                         " {id: 7, name: '乐乐'}, {id: 8, name: '安安'}]\n"
                         "  currentChildId: 4 }",
                         QSize(300, 160)));
@@ -317,7 +317,7 @@ private slots:
     void switcherWithoutChildren()
     {
         UiView ui;
-        QVERIFY(ui.load("ChildAccountSwitcher { children: []; currentChildId: null }", QSize(300, 60)));
+        QVERIFY(ui.load("ChildAccountSwitcher { childProfiles: []; currentChildId: null }", QSize(300, 60)));
         QQuickItem *empty = ui.item(QStringLiteral("child-switcher-empty"));
         QVERIFY(empty->isVisible());
         QCOMPARE(empty->property("text").toString(), QStringLiteral("暂无孩子档案，请先添加孩子"));

@@ -10,13 +10,13 @@ Item {
     objectName: "child-account-switcher"
 
     // The account's children: objects with "id" (number), "name" (text, optional) and more.
-    property var children: []
+    property var childProfiles: []
     // The current child's id; null or undefined for none.
     property var currentChildId: null
 
     signal childSelected(var childId)
 
-    readonly property int count: children ? children.length : 0
+    readonly property int count: childProfiles ? childProfiles.length : 0
 
     implicitWidth: 320
     implicitHeight: count === 0 ? emptyText.implicitHeight : chips.implicitHeight
@@ -37,7 +37,7 @@ Item {
         spacing: 10
 
         Repeater {
-            model: root.children
+            model: root.childProfiles
 
             delegate: T.AbstractButton {
                 id: chip
