@@ -175,12 +175,26 @@ int closedPort()
     return port;
 }
 
+QString routeKey(const ReceivedRequest &request)
+{
+    return request.method + QLatin1Char(' ') + request.path.mid(QStringLiteral("/api/v1").size());
+}
+
 TestServer::Handler routeTable(QMap<QString, ScriptedReply> replies)
 {
     return [replies = std::move(replies)](const ReceivedRequest &r) {
-        const QString key = r.method + QLatin1Char(' ') + r.path.mid(QStringLiteral("/api/v1").size());
-        return replies.value(key, ScriptedReply::envelope(404, false, {}, "NOT_FOUND", "无此接口"));
+        return replies.value(routeKey(r), ScriptedReply::envelope(404, false, {}, "NOT_FOUND", "无此接口"));
     };
+}
+
+QList<ReceivedRequest> requestsTo(const TestServer &server, const QString &key)
+{
+    QList<ReceivedRequest> found;
+    for (const ReceivedRequest &r : server.requests()) {
+        if (routeKey(r) == key)
+            found << r;
+    }
+    return found;
 }
 
 } // namespace mt::test

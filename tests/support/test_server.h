@@ -94,9 +94,14 @@ inline ScriptedReply delayed(ScriptedReply reply, int ms)
     return reply;
 }
 
-// A handler that answers by "METHOD /path" (the path after /api/v1) from the table; anything else
-// is the 404 envelope.
+// "METHOD /path" of a request, the path taken after /api/v1.
+QString routeKey(const ReceivedRequest &request);
+
+// A handler that answers by routeKey from the table; anything else is the 404 envelope.
 TestServer::Handler routeTable(QMap<QString, ScriptedReply> replies);
+
+// The requests the server received for that routeKey, in order.
+QList<ReceivedRequest> requestsTo(const TestServer &server, const QString &key);
 
 // A client of base that trusts the test authority of tls.
 std::unique_ptr<ApiClient> makeTestClient(const QString &base, const TestTls &tls, int connectTimeoutMs = 15000);

@@ -28,17 +28,6 @@ inline void withoutSecretService()
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/mingtu-test-bus");
 }
 
-// The requests of the server to "METHOD /path".
-inline QList<ReceivedRequest> requestsTo(const TestServer &server, const QString &key)
-{
-    QList<ReceivedRequest> found;
-    for (const ReceivedRequest &r : server.requests()) {
-        if (r.method + QLatin1Char(' ') + r.path.mid(QStringLiteral("/api/v1").size()) == key)
-            found << r;
-    }
-    return found;
-}
-
 // A freshly started device, signed out unless the test signs it in. Declare it before the view
 // so that the view goes first.
 class PageSession {

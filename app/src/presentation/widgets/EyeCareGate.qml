@@ -14,8 +14,6 @@ Item {
     property var userId
     // False on the parent area, which is never locked.
     property bool enabled: true
-    // The page shown (see showPage).
-    readonly property url pageSource: d.source
 
     readonly property alias controller: rules
     readonly property Item page: pageLoader.item
