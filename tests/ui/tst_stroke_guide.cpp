@@ -1,0 +1,224 @@
+// The stroke-order guide: the demonstration's sequence and texts on the real clock, replay and
+// disposal superseding a running sequence, the pen geometry, and the pixels of the writing box.
+
+#include "presentation/widgets/stroke_canvas.h"
+#include "presentation/widgets/stroke_geometry.h"
+#include "presentation/widgets/stroke_guide_controller.h"
+#include "ui_harness.h"
+
+#include <QGuiApplication>
+#include <QLineF>
+#include <QSignalSpy>
+
+using namespace mt;
+using namespace mt::test;
+
+namespace {
+
+const Stroke &strokeOf(const QString &character, int index)
+{
+    return StrokeDataRepository::getStrokeData(character)->strokes[index];
+}
+
+} // namespace
+
+class TestStrokeGuide : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initUi(); }
+    void playsEveryStrokeThenCompletesOnce();
+    void characterWithoutDataShowsThePlaceholder();
+    void replayMidStrokeRestartsAndCompletesOnce();
+    void replayDuringTheRestSupersedesTheOldSequence();
+    void leavingTheScreenEndsTheSequence();
+    void penGeometry_data();
+    void penGeometry();
+    void writingBoxPixels();
+
+};
+
+void TestStrokeGuide::playsEveryStrokeThenCompletesOnce()
+{
+    StrokeGuideController guide;
+    guide.setCharacter(QStringLiteral("十"));
+    QSignalSpy completed(&guide, &StrokeGuideController::completed);
+    guide.start();
+
+    QVERIFY(guide.hasData());
+    QCOMPARE(guide.headerText(), QStringLiteral("第 1/2 笔"));
+    QCOMPARE(guide.currentStrokeName(), QStringLiteral("横"));
+    QCOMPARE(guide.statusText(), QStringLiteral("书写中..."));
+
+    QTRY_COMPARE(guide.currentStroke(), 1);
+    QCOMPARE(guide.headerText(), QStringLiteral("第 2/2 笔"));
+    QCOMPARE(guide.currentStrokeName(), QStringLiteral("竖"));
+    QVERIFY(guide.isAnimating());
+
+    QTRY_COMPARE(completed.count(), 1);
+    QCOMPARE(guide.currentStroke(), 2);
+    QCOMPARE(guide.headerText(), QStringLiteral("第 2/2 笔"));
+    QCOMPARE(guide.currentStrokeName(), QString());
+    QCOMPARE(guide.statusText(), QStringLiteral("点击重新播放"));
+    QTest::qWait(1200);
+    QCOMPARE(completed.count(), 1);
+}
+
+void TestStrokeGuide::characterWithoutDataShowsThePlaceholder()
+{
+    UiView ui;
+    QVERIFY2(ui.load("Item { StrokeGuide { anchors.centerIn: parent; character: \"山\"; size: 200 } }", QSize(320, 340)),
+             qPrintable(ui.warnings.join(QLatin1Char('\n'))));
+    auto *guide = ui.root()->findChild<StrokeGuideController *>();
+    QVERIFY(guide);
+    QSignalSpy completed(guide, &StrokeGuideController::completed);
+    QVERIFY(!guide->hasData());
+    QVERIFY(ui.item(QStringLiteral("stroke-guide-no-data"))->isVisible());
+    QVERIFY(!ui.item(QStringLiteral("stroke-guide-replay"))->isVisible());
+    QCOMPARE(UiView::accessibleName(ui.item(QStringLiteral("stroke-guide-no-data"))), QStringLiteral("山，笔画数据开发中"));
+    ui.grab(QStringLiteral("stroke-guide-no-data"));
+    QTest::qWait(1300);
+    QCOMPARE(completed.count(), 0);
+    QVERIFY(ui.warnings.isEmpty());
+}
+
+void TestStrokeGuide::replayMidStrokeRestartsAndCompletesOnce()
+{
+    StrokeGuideController guide;
+    guide.setCharacter(QStringLiteral("大"));
+    QSignalSpy completed(&guide, &StrokeGuideController::completed);
+    QList<int> strokes;
+    connect(&guide, &StrokeGuideController::stateChanged, this, [&] { strokes << guide.currentStroke(); });
+    guide.start();
+
+    QTRY_VERIFY(guide.currentStroke() == 1 && guide.progress() > 0.2 && guide.progress() < 0.8);
+    strokes.clear();
+    guide.replay();
+    QCOMPARE(guide.headerText(), QStringLiteral("第 1/3 笔"));
+    QCOMPARE(guide.currentStrokeName(), QStringLiteral("横"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 6000);
+    QTest::qWait(600);
+    QCOMPARE(completed.count(), 1);
+    // After the restart the counter went 0, 1, 2, 3 one step at a time (each step is reported as the
+    // end of a rest and the start of the next stroke).
+    QList<int> distinct;
+    for (int s : strokes) {
+        if (distinct.isEmpty() || distinct.last() != s)
+            distinct << s;
+    }
+    QCOMPARE(distinct, (QList<int>{0, 1, 2, 3}));
+}
+
+void TestStrokeGuide::replayDuringTheRestSupersedesTheOldSequence()
+{
+    StrokeGuideController guide;
+    guide.setCharacter(QStringLiteral("大"));
+    guide.start();
+    // The first stroke is drawn in full: the 300 ms rest runs.
+    QTRY_VERIFY(guide.currentStroke() == 0 && guide.progress() == 1.0);
+    guide.replay();
+    QCOMPARE(guide.currentStroke(), 0);
+    QVERIFY(guide.isAnimating());
+    // The old rest would have ended by now; the restarted stroke is still drawing.
+    QTest::qWait(450);
+    QCOMPARE(guide.currentStroke(), 0);
+}
+
+void TestStrokeGuide::leavingTheScreenEndsTheSequence()
+{
+    int completions = 0;
+    int changes = 0;
+    {
+        StrokeGuideController guide;
+        guide.setCharacter(QStringLiteral("十"));
+        connect(&guide, &StrokeGuideController::completed, this, [&] { ++completions; });
+        guide.start();
+        QTRY_VERIFY(guide.progress() > 0.5);
+        connect(&guide, &StrokeGuideController::stateChanged, this, [&] { ++changes; });
+    }
+    QTest::qWait(2500);
+    QCOMPARE(completions, 0);
+    QCOMPARE(changes, 0);
+}
+
+void TestStrokeGuide::penGeometry_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("stroke");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<QPointF>("penAt");
+    QTest::addColumn<int>("pathPoints");
+
+    // 十's 横 at 100 px: (10,50) (50,48) (90,50); each half is sqrt(40² + 2²) long.
+    QTest::newRow("nothing drawn at 0") << QStringLiteral("十") << 0 << 0.0 << QPointF(10, 50) << 1;
+    QTest::newRow("half way ends at the middle point") << QStringLiteral("十") << 0 << 0.5 << QPointF(50, 48) << 2;
+    QTest::newRow("whole stroke at 1") << QStringLiteral("十") << 0 << 1.0 << QPointF(90, 50) << 3;
+    QTest::newRow("a quarter lies in the first segment") << QStringLiteral("十") << 0 << 0.25 << QPointF(30, 49) << 2;
+    // 火's first 点 has two points: (30,35) to (28,42).
+    QTest::newRow("two-point dot grows from its first point") << QStringLiteral("火") << 0 << 0.5 << QPointF(29, 38.5)
+                                                              << 2;
+    // 口's 横折: three points along the top, two down the right side; 110.16 px long, so 75 %
+    // lies 2.46 px into the last segment.
+    QTest::newRow("turning stroke past its corner") << QStringLiteral("口") << 1 << 0.75 << QPointF(75, 52.46) << 5;
+}
+
+void TestStrokeGuide::penGeometry()
+{
+    QFETCH(QString, character);
+    QFETCH(int, stroke);
+    QFETCH(double, progress);
+    QFETCH(QPointF, penAt);
+    QFETCH(int, pathPoints);
+
+    const Stroke &s = strokeOf(character, stroke);
+    const double length = strokes::pathLength(s, 100);
+    const QPointF tip = strokes::pointAtLength(s, 100, length * progress);
+    QVERIFY2(QLineF(tip, penAt).length() < 0.6, qPrintable(QStringLiteral("%1,%2").arg(tip.x()).arg(tip.y())));
+
+    const QPainterPath drawn = strokes::partialPath(s, 100, progress);
+    QCOMPARE(drawn.elementCount(), pathPoints);
+    QVERIFY(QLineF(drawn.currentPosition(), penAt).length() < 0.6);
+    // Past the end the pen rests on the last point.
+    QCOMPARE(strokes::pointAtLength(s, 100, length + 10), strokes::scaled(s.points.last(), 100));
+}
+
+void TestStrokeGuide::writingBoxPixels()
+{
+    // A white box with the three layers of 十: the first stroke finished, the second half drawn.
+    UiView ui;
+    QVERIFY(ui.load("Rectangle { color: \"white\"\n"
+                    "  StrokeCanvas { width: 200; height: 200; part: StrokeCanvas.Grid }\n"
+                    "  StrokeCanvas { width: 200; height: 200; part: StrokeCanvas.Finished; character: \"十\"; strokeIndex: 1 }\n"
+                    "  StrokeCanvas { width: 200; height: 200; part: StrokeCanvas.Current; character: \"十\"; strokeIndex: 1;"
+                    " progress: 0.4 } }",
+                    QSize(200, 200)));
+    const QImage image = ui.grab(QStringLiteral("stroke-guide-layers"));
+    const QColor ink(0x30, 0x28, 0x24);
+    const QColor pen(0xE9, 0x5B, 0x3F);
+    const QColor tip(0xB8, 0x3F, 0x2B);
+    // The finished 横 in ink, left of the crossing.
+    QVERIFY(sameColor(ui.pixelAt(image, QPoint(40, 99)), ink, 8));
+    // The 竖 drawn from its top down to 40 % of its length (y 30 to 86), in the pen's colour ...
+    QVERIFY(sameColor(ui.pixelAt(image, QPoint(100, 45)), pen, 8));
+    // ... the pen tip at its end ...
+    QVERIFY(sameColor(ui.pixelAt(image, QPoint(100, 86)), tip, 8));
+    // ... and nothing yet below it but the guide lines.
+    QVERIFY(sameColor(ui.pixelAt(image, QPoint(104, 150)), Qt::white, 8));
+    // The guide line along the diagonal: a thin antialiased orange line over white.
+    const QColor diagonal = ui.pixelAt(image, QPoint(150, 150));
+    QVERIFY2(diagonal.red() > 240 && diagonal.green() < 235 && diagonal.blue() < 228, qPrintable(diagonal.name()));
+
+    // The whole guide mid-demonstration, for the eye.
+    UiView guideUi;
+    QVERIFY(guideUi.load("Item { StrokeGuide { anchors.centerIn: parent; character: \"日\"; size: 200 } }",
+                         QSize(320, 340)));
+    auto *guide = guideUi.root()->findChild<StrokeGuideController *>();
+    QTRY_VERIFY(guide->currentStroke() == 1 && guide->progress() > 0.5);
+    guideUi.grab(QStringLiteral("stroke-guide-playing"));
+    QCOMPARE(UiView::accessibleName(guideUi.item(QStringLiteral("stroke-guide-replay"))), QStringLiteral("重新播放"));
+    QVERIFY(guideUi.warnings.isEmpty());
+}
+
+QTEST_MAIN(TestStrokeGuide)
+#include "tst_stroke_guide.moc"
