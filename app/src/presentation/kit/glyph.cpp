@@ -75,6 +75,14 @@ const std::map<QString, GlyphForms> &glyphs()
           "<circle " MT_FILL " stroke-width='1.6' cx='12' cy='12' r='8.8'/>"
           "<circle fill='white' cx='9.2' cy='10.2' r='1.25'/><circle fill='white' cx='14.8' cy='10.2' r='1.25'/>"
           "<path fill='none' stroke='white' stroke-width='1.8' stroke-linecap='round' d='M8.8 14.3a4 4 0 0 0 6.4 0'/>"}},
+        {QStringLiteral("speak"),
+         {"<g " MT_STROKE "><circle cx='9' cy='8' r='3.2'/><path d='M3.5 20a5.5 5.5 0 0 1 11 0M16.5 6.5a4 4 0 0 1 0 5M19 4a7.5 7.5 0 0 1 0 10'/></g>",
+          "<circle " MT_FILL " stroke-width='1' cx='9' cy='8' r='3.6'/><path " MT_FILL " stroke-width='1' d='M3.5 20a5.5 5.5 0 0 1 11 0z'/>"
+          "<path " MT_LINE " stroke-width='2.2' d='M16.5 6.5a4 4 0 0 1 0 5M19 4a7.5 7.5 0 0 1 0 10'/>"}},
+        {QStringLiteral("lightbulb"),
+         {"<path " MT_STROKE " d='M9 17.5h6M10 21h4M8.5 14.5A6 6 0 1 1 15.5 14.5c-.7.6-1 1.3-1 2.2V17.5h-5v-.8c0-.9-.3-1.6-1-2.2z'/>",
+          "<path " MT_FILL " stroke-width='1.4' d='M8.5 14.5A6 6 0 1 1 15.5 14.5c-.7.6-1 1.3-1 2.2V17h-5v-.3c0-.9-.3-1.6-1-2.2z'/>"
+          "<path " MT_LINE " stroke-width='2' d='M9.5 19h5M10.5 21.5h3'/>"}},
         {QStringLiteral("checkCircle"),
          {"<g " MT_STROKE "><circle cx='12' cy='12' r='8.5'/><path d='M8 12.3l2.8 2.8L16.2 9.6'/></g>",
           "<circle " MT_FILL " stroke-width='1.6' cx='12' cy='12' r='8.8'/>"
