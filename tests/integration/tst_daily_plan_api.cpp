@@ -1,7 +1,7 @@
 // The daily-plan service against the scriptable HTTPS server: today's plan online and from the
 // device cache, the overlay of queued records, the cache's replace rule and broken cache entries,
 // task completions online and offline, and folding learning results into the plan.
-#include "data/api/extra_apis.h"
+#include "data/api/daily_plan_api.h"
 #include "support/services_fixture.h"
 
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 #include "data/api/api_client.h"
 #include "data/api/character_api.h"
 #include "data/api/curriculum_api.h"
-#include "data/api/extra_apis.h"
+#include "data/api/daily_plan_api.h"
 #include "support/reference_server.h"
 #include "support/store_fixture.h"
 

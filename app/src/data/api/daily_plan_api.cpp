@@ -1,4 +1,4 @@
-#include "data/api/extra_apis.h"
+#include "data/api/daily_plan_api.h"
 
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
