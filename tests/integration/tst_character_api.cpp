@@ -119,6 +119,28 @@ private slots:
         QCOMPARE(listRequest.query.value("limit"), "1500");
     }
 
+    void learnedListKeepsIdsThatWaitedOnASlowLink()
+    {
+        // More ids than connections, each answered slowly, with a connect timeout shorter than
+        // one answer: ids whose fetch only waited for its turn are still fetched, and the device
+        // copy keeps the whole list.
+        ServicesEnv env;
+        auto client = env.makeClient(env.server.apiBase(), 1000);
+        QJsonArray list;
+        QList<int> expected;
+        for (int id = 1; id <= 10; ++id) {
+            list.append(learnedEntry(id, 1));
+            expected.append(id);
+            env.routes->set("GET", QStringLiteral("/characters/%1").arg(id),
+                            delayed(ScriptedReply::ok(characterJson(id)), 1200));
+        }
+        env.routes->set("GET", "/characters/learned/list", ScriptedReply::ok(QJsonObject{{"list", list}}));
+        LocalStorageService storage = env.storage();
+        const QList<Character> learned = await(CharacterApi(client.get(), storage).getLearnedCharacters(ServicesEnv::userId));
+        QCOMPARE(idsOf(learned), expected);
+        QCOMPARE(idsOf(storage.getLearnedCharacters(ServicesEnv::userId, ServicesEnv::childId)), expected);
+    }
+
     void learnedListKeepsTheCopyWithoutAList_data()
     {
         QTest::addColumn<ScriptedReply>("reply");
@@ -338,6 +360,40 @@ private slots:
         for (const char *member : {"planId", "taskId", "expectedPlanVersion", "curriculumVersion", "contentVersion"})
             QVERIFY2(!sent.contains(member), member);
         QVERIFY(storage.getPendingSync(ServicesEnv::userId, ServicesEnv::childId).isEmpty());
+    }
+
+    void hungConnectionKeepsTheAnswerQueuedAndFreesTheChild()
+    {
+        // The server takes the first answer and never replies: the idle timeout ends the wait,
+        // the answer stays queued for a retry, and the child's next answer goes through.
+        ServicesEnv env;
+        auto client = env.makeClient(env.server.apiBase(), 15000, 300);
+        env.routes->set("POST", "/characters/learn", ScriptedReply::silence());
+        LocalStorageService storage = env.storage();
+        CharacterApi api(client.get(), storage);
+        LearningAnswer first;
+        first.charId = 31;
+        first.isCorrect = true;
+        first.quality = 4;
+        first.isReview = true;
+        first.userId = ServicesEnv::userId;
+        const SyncResult hung = await(api.recordLearning(first));
+        QCOMPARE(hung.state, SyncState::pending);
+        QVERIFY(hung.targetAccepted); // a review held in the queue counts locally
+        QList<QJsonObject> queue = storage.getPendingSync(ServicesEnv::userId, ServicesEnv::childId);
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.first().value("syncState").toString(), "pending");
+        QCOMPARE(queue.first().value("lastError").toString(), kNetworkErrorMessage);
+
+        env.routes->set("POST", "/characters/learn", ScriptedReply::ok(QJsonObject{{"earnedStars", 1}}));
+        LearningAnswer second = first;
+        second.charId = 32;
+        const SyncResult next = await(api.recordLearning(second));
+        QVERIFY(next.targetAccepted);
+        QCOMPARE(next.syncedCount, 1);
+        queue = storage.getPendingSync(ServicesEnv::userId, ServicesEnv::childId);
+        QCOMPARE(queue.size(), 1); // the first waits for its retry time
+        QCOMPARE(queue.first().value("data").toObject().value("charId").toInt(), 31);
     }
 
     void noChildNothingRecorded()

@@ -6,6 +6,7 @@
 #include "data/models/json_read.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QJsonArray>
 #include <QSet>
 #include <QUrl>
@@ -46,6 +47,10 @@ std::optional<Character> readCharacter(const QJsonValue &data)
         return std::nullopt;
     }
 }
+
+// How many detail fetches of the learned list are in flight at once: fewer than the client's
+// connections, so a recorded answer does not wait behind the list.
+constexpr qsizetype kLearnedFetchesInFlight = 4;
 
 bool isBlank(const std::optional<QString> &text)
 {
@@ -135,10 +140,17 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
         ids.append(id);
     }
 
-    std::vector<QCoro::Task<std::optional<Character>>> fetches;
-    fetches.reserve(ids.size());
-    for (int id : ids)
-        fetches.push_back(fetchCharacter(client, QStringLiteral("/characters/") + QString::number(id)));
+    // A few fetches at a time: the list may hold 1,500 ids, and the other requests of the
+    // application must not queue behind all of them.
+    auto results = std::make_shared<FetchResults>(ids);
+    std::vector<QCoro::Task<void>> workers;
+    const qsizetype workerCount = std::min<qsizetype>(kLearnedFetchesInFlight, ids.size());
+    workers.reserve(workerCount);
+    for (qsizetype i = 0; i < workerCount; ++i)
+        workers.push_back(fetchWorker(client, results));
+    for (auto &worker : workers)
+        co_await std::move(worker);
+
     QHash<int, Character> copyById;
     for (const Character &c : copy) {
         if (!copyById.contains(c.id))
@@ -146,7 +158,7 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
     }
     QList<Character> learned;
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        const std::optional<Character> fetched = co_await std::move(fetches[i]);
+        const std::optional<Character> &fetched = results->characters.at(i);
         if (fetched)
             learned.append(*fetched);
         else if (copyById.contains(ids.at(i)))
@@ -155,6 +167,16 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
     auto saved = storage.saveLearnedCharacters(userId, childId, learned);
     co_await std::move(saved);
     co_return learned;
+}
+
+QCoro::Task<void> CharacterApi::fetchWorker(ApiClient *client, std::shared_ptr<FetchResults> results)
+{
+    while (results->next < results->ids.size()) {
+        const qsizetype i = results->next++;
+        auto fetch = fetchCharacter(client, QStringLiteral("/characters/") + QString::number(results->ids.at(i)));
+        std::optional<Character> fetched = co_await std::move(fetch);
+        results->characters[i] = std::move(fetched);
+    }
 }
 
 QCoro::Task<QList<Character>> CharacterApi::loadReviewList(ApiClient *client, qint64 userId)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace mt {
@@ -55,6 +56,15 @@ public:
     static QJsonObject learningRecord(const LearningAnswer &answer, qint64 childId);
 
 private:
+    // The detail fetches of one learned list, shared by its workers: each takes the next id.
+    struct FetchResults {
+        explicit FetchResults(QList<int> wanted) : ids(std::move(wanted)), characters(ids.size()) {}
+        QList<int> ids;
+        QList<std::optional<Character>> characters; // by index of ids
+        qsizetype next = 0;
+    };
+    static QCoro::Task<void> fetchWorker(ApiClient *client, std::shared_ptr<FetchResults> results);
+
     static QCoro::Task<std::optional<Character>> fetchCharacter(ApiClient *client, QString path);
     static QCoro::Task<QList<Character>> loadLearned(ApiClient *client, LocalStorageService storage, qint64 userId);
     static QCoro::Task<QList<Character>> loadReviewList(ApiClient *client, qint64 userId);
