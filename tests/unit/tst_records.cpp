@@ -179,6 +179,8 @@ private slots:
     void characterVoices_data();
     void characterVoices();
     void characterVoicesUseDeploymentHostByDefault();
+    void malformedVoiceIsNoVoice_data();
+    void malformedVoiceIsNoVoice();
     void characterBadMembers_data();
     void characterBadMembers();
     void characterEqualityAndHash();
@@ -353,6 +355,36 @@ void TestRecords::characterVoices()
     QCOMPARE(written.isNull() ? QStringLiteral("<none>") : written.toString(), address);
 }
 
+void TestRecords::malformedVoiceIsNoVoice_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("unclosed IPv6 host") << "http://[::1/a.mp3";
+    QTest::newRow("bracket in host") << "http://exa[mple.com/a.mp3";
+    QTest::newRow("port out of range") << "https://host:99999/a.mp3";
+    QTest::newRow("space in host") << "http://a b.com/x.mp3";
+    QTest::newRow("encoded space in host") << "https://ex%20ample.com/a.mp3";
+    QTest::newRow("bad IPv6 in network path") << "//[x]/a.mp3";
+    QTest::newRow("colons only") << "::::";
+    QTest::newRow("no host") << "http:///a.mp3";
+}
+
+void TestRecords::malformedVoiceIsNoVoice()
+{
+    // One bad address gives no voice for that member; the rest of the character reads as usual.
+    QFETCH(QString, address);
+    QJsonObject json = patched(minimalCharacter(), {R"(audio_word0="/w0.mp3")", R"(sentence="人来了")"});
+    json.insert("audioChar", address);
+    json.insert("audio_sentence", address);
+    const Character c = Character::fromJson(json, kAssets);
+    QVERIFY(!c.audioChar);
+    QVERIFY(!c.audioSentence);
+    QCOMPARE(shown(c.audioWord0), "https://assets.example.org/w0.mp3");
+    QCOMPARE(c.sentence, "人来了");
+    QCOMPARE(c.id, Character::fromJson(minimalCharacter(), kAssets).id);
+    // The cached form reads back the same.
+    QCOMPARE(Character::fromJson(c.toJson(), kAssets).toJson(), c.toJson());
+}
+
 void TestRecords::characterVoicesUseDeploymentHostByDefault()
 {
     const Character c = Character::fromJson(patched(minimalCharacter(), {R"(audio_char="audio/a.mp3")"}));
@@ -383,8 +415,6 @@ void TestRecords::characterBadMembers_data()
     QTest::newRow("zi_li number") << QStringList{"zi_li=5"} << "TypeError";
     QTest::newRow("audioChar number") << QStringList{"audioChar=5"} << "TypeError";
     QTest::newRow("audio_sentence object") << QStringList{"audio_sentence={}"} << "TypeError";
-    QTest::newRow("voice that is no address") << QStringList{R"(audioChar="http://[::1/a.mp3")"}
-                                              << "FormatError: 音频地址无效: http://[::1/a.mp3";
 }
 
 void TestRecords::characterBadMembers()
