@@ -69,7 +69,7 @@ private slots:
             if (t.type == "learn")
                 learnTask = t;
         }
-        QList<int> lessonIds;
+        QList<qint64> lessonIds;
         for (const Character &c : online.characters)
             lessonIds.append(c.id);
         QCOMPARE(lessonIds, learnTask.charIds);

@@ -56,8 +56,8 @@ public:
 
     const std::optional<QString> &token() const { return token_; }
     void setToken(std::optional<QString> token) { token_ = std::move(token); }
-    std::optional<int> childId() const { return childId_; }
-    void setChildId(std::optional<int> childId) { childId_ = childId; }
+    std::optional<qint64> childId() const { return childId_; }
+    void setChildId(std::optional<qint64> childId) { childId_ = childId; }
     // Run (and awaited) after a 401 answer has cleared the token; its failure is swallowed here.
     void setOnUnauthorized(UnauthorizedAction action) { onUnauthorized_ = std::move(action); }
 
@@ -78,7 +78,7 @@ private:
     ApiClientSettings settings_;
     QNetworkAccessManager *network_;
     std::optional<QString> token_;
-    std::optional<int> childId_;
+    std::optional<qint64> childId_;
     UnauthorizedAction onUnauthorized_;
     int inFlight_ = 0;
     std::deque<std::shared_ptr<AsyncEvent>> waitingForSlot_;

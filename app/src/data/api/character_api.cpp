@@ -61,7 +61,7 @@ bool isBlank(const std::optional<QString> &text)
 
 CharacterApi::CharacterApi(ApiClient *client, LocalStorageService storage) : client_(client), storage_(storage) {}
 
-QCoro::Task<std::optional<Character>> CharacterApi::getCharacter(int id)
+QCoro::Task<std::optional<Character>> CharacterApi::getCharacter(qint64 id)
 {
     return fetchCharacter(client_, QStringLiteral("/characters/") + QString::number(id));
 }
@@ -105,7 +105,7 @@ QCoro::Task<std::optional<Character>> CharacterApi::fetchCharacter(ApiClient *cl
 QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, LocalStorageService storage,
                                                         qint64 userId)
 {
-    const std::optional<int> child = client->childId();
+    const std::optional<qint64> child = client->childId();
     if (!child)
         co_return QList<Character>();
     const qint64 childId = *child;
@@ -121,8 +121,8 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
         || !response.data.toObject().value(QLatin1String("list")).isArray())
         co_return copy;
 
-    QList<int> ids;
-    QSet<int> seen;
+    QList<qint64> ids;
+    QSet<qint64> seen;
     const QJsonArray list = response.data.toObject().value(QLatin1String("list")).toArray();
     for (const QJsonValue &entry : list) {
         if (!entry.isObject())
@@ -133,7 +133,7 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
         const QJsonValue idValue = o.value(QLatin1String("id"));
         if (correctCount <= 0 || !idValue.isDouble() || !std::isfinite(idValue.toDouble()))
             continue;
-        const int id = json::truncateToInt(idValue.toDouble());
+        const qint64 id = json::exactInt64(idValue).value_or(json::truncateToInt64(idValue.toDouble()));
         if (seen.contains(id))
             continue;
         seen.insert(id);
@@ -151,7 +151,7 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
     for (auto &worker : workers)
         co_await std::move(worker);
 
-    QHash<int, Character> copyById;
+    QHash<qint64, Character> copyById;
     for (const Character &c : copy) {
         if (!copyById.contains(c.id))
             copyById.insert(c.id, c);
@@ -190,7 +190,7 @@ QCoro::Task<QList<Character>> CharacterApi::loadReviewList(ApiClient *client, qi
         co_return QList<Character>();
     if (!response.data.isArray())
         throw TypeError(QStringLiteral("复习列表必须是数组"));
-    QList<int> ids;
+    QList<qint64> ids;
     const QJsonArray list = response.data.toArray();
     for (const QJsonValue &entry : list) {
         if (!entry.isObject())
@@ -199,7 +199,7 @@ QCoro::Task<QList<Character>> CharacterApi::loadReviewList(ApiClient *client, qi
     }
     std::vector<QCoro::Task<std::optional<Character>>> fetches;
     fetches.reserve(ids.size());
-    for (int id : ids)
+    for (qint64 id : ids)
         fetches.push_back(fetchCharacter(client, QStringLiteral("/characters/") + QString::number(id)));
     QList<Character> due;
     for (auto &fetch : fetches) {
@@ -238,7 +238,7 @@ QJsonObject CharacterApi::learningRecord(const LearningAnswer &answer, qint64 ch
 
 QCoro::Task<SyncResult> CharacterApi::record(ApiClient *client, LocalStorageService storage, LearningAnswer answer)
 {
-    const std::optional<int> child = client->childId();
+    const std::optional<qint64> child = client->childId();
     if (!child)
         co_return refused(QStringLiteral("请先选择孩子"));
     const qint64 childId = *child;
@@ -279,7 +279,7 @@ QCoro::Task<SyncResult> CharacterApi::record(ApiClient *client, LocalStorageServ
 
 QCoro::Task<void> CharacterApi::flush(ApiClient *client, LocalStorageService storage, qint64 userId)
 {
-    const std::optional<int> child = client->childId();
+    const std::optional<qint64> child = client->childId();
     if (!child)
         co_return;
     co_await storage.init();

@@ -19,7 +19,7 @@ class ApiClient;
 // One answer of the learn session's test step, to be recorded. A first learning (not a review)
 // must carry all five plan members.
 struct LearningAnswer {
-    int charId = 0;
+    qint64 charId = 0;
     std::optional<QString> contentVersion;
     std::optional<QString> curriculumVersion;
     int durationSeconds = 1; // the caller limits it to 1..600
@@ -41,7 +41,7 @@ public:
     explicit CharacterApi(ApiClient *client, LocalStorageService storage = LocalStorageService());
 
     // None on any failure.
-    QCoro::Task<std::optional<Character>> getCharacter(int id);
+    QCoro::Task<std::optional<Character>> getCharacter(qint64 id);
     QCoro::Task<std::optional<Character>> getCharacterByChar(QString character);
     // The child's learned characters; the device copy when the server cannot give the list.
     QCoro::Task<QList<Character>> getLearnedCharacters(qint64 userId);
@@ -58,8 +58,8 @@ public:
 private:
     // The detail fetches of one learned list, shared by its workers: each takes the next id.
     struct FetchResults {
-        explicit FetchResults(QList<int> wanted) : ids(std::move(wanted)), characters(ids.size()) {}
-        QList<int> ids;
+        explicit FetchResults(QList<qint64> wanted) : ids(std::move(wanted)), characters(ids.size()) {}
+        QList<qint64> ids;
         QList<std::optional<Character>> characters; // by index of ids
         qsizetype next = 0;
     };

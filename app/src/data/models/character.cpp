@@ -72,7 +72,7 @@ Character Character::fromJson(const QJsonValue &json, const QUrl &assetBase)
 {
     const QJsonObject o = json::requireObject(json, u"汉字");
     Character c;
-    c.id = json::requiredInteger(o, u"id");
+    c.id = json::requiredInteger64(o, u"id");
     c.character = json::requiredText(o, u"char");
     c.pinyin = json::requiredText(o, u"pinyin");
 
