@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace mt {
@@ -223,7 +224,8 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     co_await std::move(turn);
     if (!self)
         co_return unreadableEnvelope();
-    const Slot slot(this);
+    std::optional<Slot> slot;
+    slot.emplace(this);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         method == "GET" ? network_->get(request) : network_->sendCustomRequest(request, method, payload));
@@ -278,6 +280,7 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     co_await std::move(finished);
     connectTimer.stop();
     idleTimer.stop();
+    slot.reset(); // the connection is free for the next request; the sign-out below needs none
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     std::optional<int> status;
