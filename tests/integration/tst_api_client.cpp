@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <vector>
 
 using namespace mt;
 using namespace mt::test;
@@ -22,9 +23,10 @@ class TestApiClient : public QObject {
     TestTls tls;
     std::unique_ptr<TestServer> server;
 
-    std::unique_ptr<ApiClient> makeClient(const QString &base, int connectTimeoutMs = 15000)
+    std::unique_ptr<ApiClient> makeClient(const QString &base, int connectTimeoutMs = 15000,
+                                          int idleTimeoutMs = 30000)
     {
-        return makeTestClient(base, tls, connectTimeoutMs);
+        return makeTestClient(base, tls, connectTimeoutMs, idleTimeoutMs);
     }
 
 private slots:
@@ -37,6 +39,7 @@ private slots:
 
     void init()
     {
+        server->releaseHeld();
         server->clearRequests();
         server->setHandler({});
     }
@@ -224,6 +227,63 @@ private slots:
         QCOMPARE(r.data.toObject().value("slow"), QJsonValue(true));
     }
 
+    void requestsWaitingForAConnectionDoNotTimeOut()
+    {
+        // Qt opens at most six connections per host; the others wait for a free one. Only opening
+        // a connection is timed, so the waiting requests do not run out of connect time.
+        server->setHandler([](const ReceivedRequest &) { return delayed(ScriptedReply::ok(), 1500); });
+        auto client = makeClient(server->apiBase(), 1000);
+        std::vector<QCoro::Task<ApiResponse>> inFlight;
+        for (int i = 0; i < 9; ++i)
+            inFlight.push_back(client->get(QStringLiteral("/characters/%1").arg(i + 1)));
+        for (auto &request : inFlight) {
+            const ApiResponse r = await(std::move(request));
+            QVERIFY2(r.isAccepted(), qPrintable(r.error.value_or(QString())));
+        }
+        QCOMPARE(server->requests().size(), 9);
+    }
+
+    void silentAnswerEndsAsAReceiveTimeout()
+    {
+        // The server took the request and never answers: the idle timeout ends the wait as a
+        // network error, like a lost connection.
+        server->setHandler([](const ReceivedRequest &) { return ScriptedReply::silence(); });
+        auto client = makeClient(server->apiBase(), 15000, 300);
+        const ApiResponse r = await(client->post("/games/record", QJsonValue(QJsonObject{{"eventId", "g1"}})));
+        QVERIFY(!r.success);
+        QVERIFY(r.isNetworkError);
+        QCOMPARE(r.error, kNetworkErrorMessage);
+        QVERIFY(!r.statusCode);
+        QVERIFY(r.isRetryable());
+        QCOMPARE(server->requests().size(), 1);
+    }
+
+    void redirectIsABadResponseAndNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        for (int status : {301, 302, 303, 307, 308})
+            QTest::newRow(qPrintable(QString::number(status))) << status;
+    }
+
+    void redirectIsABadResponseAndNotFollowed()
+    {
+        QFETCH(int, status);
+        server->setHandler(routeTable({
+            {"POST /games/record", ScriptedReply::redirect(status, "/api/v1/elsewhere")},
+            {"POST /elsewhere", ScriptedReply::ok()},
+            {"GET /elsewhere", ScriptedReply::ok()},
+        }));
+        auto client = makeClient(server->apiBase());
+        const ApiResponse r = await(client->post("/games/record", QJsonValue(QJsonObject{{"eventId", "g1"}})));
+        QVERIFY(!r.success);
+        QVERIFY(!r.isAccepted());
+        QVERIFY(!r.isNetworkError);
+        QCOMPARE(r.statusCode, status);
+        QCOMPARE(r.error, kRequestFailedMessage);
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(routeKey(server->requests().first()), QStringLiteral("POST /games/record"));
+    }
+
     void untrustedCertificateIsNotANetworkError()
     {
         const TestTls other = TestTls::create(dir->path() + "/other", "other");
@@ -268,6 +328,35 @@ private slots:
         QCOMPARE(r.statusCode, 401);
         QCOMPARE(r.error, QStringLiteral("登录已过期"));
         QVERIFY(!r.isNetworkError);
+    }
+
+    void failingSignOutActionStillGivesTheEnvelope_data()
+    {
+        QTest::addColumn<bool>("afterWaiting");
+        QTest::newRow("fails at once") << false;
+        QTest::newRow("fails after a wait") << true;
+    }
+
+    void failingSignOutActionStillGivesTheEnvelope()
+    {
+        QFETCH(bool, afterWaiting);
+        server->setHandler([](const ReceivedRequest &) {
+            return ScriptedReply::envelope(401, false, {}, "UNAUTHORIZED", "登录已过期");
+        });
+        auto client = makeClient(server->apiBase());
+        client->setToken(QStringLiteral("old"));
+        client->setOnUnauthorized([afterWaiting]() -> QCoro::Task<void> {
+            if (afterWaiting)
+                co_await QCoro::sleepFor(10ms);
+            throw StateError(QStringLiteral("store gone"));
+        });
+        std::optional<ApiResponse> r;
+        const QString thrown = errorOf([&] { r = await(client->get("/users/children")); });
+        QCOMPARE(thrown, QStringLiteral("(no error)"));
+        QVERIFY(r);
+        QVERIFY(!client->token());
+        QCOMPARE(r->statusCode, 401);
+        QCOMPARE(r->error, QStringLiteral("登录已过期"));
     }
 
     void unauthorizedWithoutSignOutActionStillClearsToken()

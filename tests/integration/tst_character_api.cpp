@@ -32,9 +32,9 @@ LearningAnswer firstLearning(int charId = 2, bool correct = true)
     return a;
 }
 
-QList<int> idsOf(const QList<Character> &characters)
+QList<qint64> idsOf(const QList<Character> &characters)
 {
-    QList<int> ids;
+    QList<qint64> ids;
     for (const Character &c : characters)
         ids.append(c.id);
     return ids;
@@ -105,11 +105,11 @@ private slots:
 
         CharacterApi api(env.client.get(), storage);
         const QList<Character> learned = await(api.getLearnedCharacters(ServicesEnv::userId));
-        QCOMPARE(idsOf(learned), (QList<int>{1, 3, 7, 10}));
+        QCOMPARE(idsOf(learned), (QList<qint64>{1, 3, 7, 10}));
         QCOMPARE(learned.at(1).pinyin, "copy");
         QCOMPARE(learned.at(0).pinyin, "pin");
         QCOMPARE(idsOf(storage.getLearnedCharacters(ServicesEnv::userId, ServicesEnv::childId)),
-                 (QList<int>{1, 3, 7, 10}));
+                 (QList<qint64>{1, 3, 7, 10}));
         ReceivedRequest listRequest;
         for (const auto &r : env.server.requests()) {
             if (r.path.endsWith("/learned/list"))
@@ -117,6 +117,28 @@ private slots:
         }
         QCOMPARE(listRequest.query.value("childId"), "7");
         QCOMPARE(listRequest.query.value("limit"), "1500");
+    }
+
+    void learnedListKeepsIdsThatWaitedOnASlowLink()
+    {
+        // More ids than connections, each answered slowly, with a connect timeout shorter than
+        // one answer: ids whose fetch only waited for its turn are still fetched, and the device
+        // copy keeps the whole list.
+        ServicesEnv env;
+        auto client = env.makeClient(env.server.apiBase(), 1000);
+        QJsonArray list;
+        QList<qint64> expected;
+        for (int id = 1; id <= 10; ++id) {
+            list.append(learnedEntry(id, 1));
+            expected.append(id);
+            env.routes->set("GET", QStringLiteral("/characters/%1").arg(id),
+                            delayed(ScriptedReply::ok(characterJson(id)), 1200));
+        }
+        env.routes->set("GET", "/characters/learned/list", ScriptedReply::ok(QJsonObject{{"list", list}}));
+        LocalStorageService storage = env.storage();
+        const QList<Character> learned = await(CharacterApi(client.get(), storage).getLearnedCharacters(ServicesEnv::userId));
+        QCOMPARE(idsOf(learned), expected);
+        QCOMPARE(idsOf(storage.getLearnedCharacters(ServicesEnv::userId, ServicesEnv::childId)), expected);
     }
 
     void learnedListKeepsTheCopyWithoutAList_data()
@@ -139,8 +161,8 @@ private slots:
                                             {Character::fromJson(characterJson(9))}));
         env.routes->set("GET", "/characters/learned/list", reply);
         CharacterApi api(offline ? env.offline.get() : env.client.get(), storage);
-        QCOMPARE(idsOf(await(api.getLearnedCharacters(ServicesEnv::userId))), QList<int>{9});
-        QCOMPARE(idsOf(storage.getLearnedCharacters(ServicesEnv::userId, ServicesEnv::childId)), QList<int>{9});
+        QCOMPARE(idsOf(await(api.getLearnedCharacters(ServicesEnv::userId))), QList<qint64>{9});
+        QCOMPARE(idsOf(storage.getLearnedCharacters(ServicesEnv::userId, ServicesEnv::childId)), QList<qint64>{9});
 
         env.client->setChildId(std::nullopt);
         env.offline->setChildId(std::nullopt);
@@ -159,36 +181,36 @@ private slots:
                         ScriptedReply::ok(QJsonObject{{"list", QJsonArray{learnedEntry(1, 1)}}}));
         env.routes->set("GET", "/characters/1", ScriptedReply::ok(characterJson(1)));
         CharacterApi api(env.client.get(), storage);
-        QCOMPARE(idsOf(await(api.getLearnedCharacters(ServicesEnv::userId))), QList<int>{1});
-        QCOMPARE(idsOf(storage.getLearnedCharacters(ServicesEnv::userId, ServicesEnv::childId)), QList<int>{1});
+        QCOMPARE(idsOf(await(api.getLearnedCharacters(ServicesEnv::userId))), QList<qint64>{1});
+        QCOMPARE(idsOf(storage.getLearnedCharacters(ServicesEnv::userId, ServicesEnv::childId)), QList<qint64>{1});
     }
 
     void reviewList_data()
     {
         QTest::addColumn<ScriptedReply>("reply");
-        QTest::addColumn<QList<int>>("ids"); // {-1}: fails
+        QTest::addColumn<QList<qint64>>("ids"); // {-1}: fails
         QTest::newRow("two due, one fetch fails") << ScriptedReply::ok(QJsonArray{characterJson(1), characterJson(4),
                                                                                   characterJson(7)})
-                                                  << QList<int>{1, 7};
+                                                  << QList<qint64>{1, 7};
         QTest::newRow("rejected") << ScriptedReply::envelope(500, false, QJsonArray{characterJson(1)})
-                                  << QList<int>();
-        QTest::newRow("no data") << ScriptedReply::ok() << QList<int>();
-        QTest::newRow("not a list") << ScriptedReply::ok(QJsonObject{{"list", QJsonArray{}}}) << QList<int>{-1};
-        QTest::newRow("element not an object") << ScriptedReply::ok(QJsonArray{1}) << QList<int>{-1};
+                                  << QList<qint64>();
+        QTest::newRow("no data") << ScriptedReply::ok() << QList<qint64>();
+        QTest::newRow("not a list") << ScriptedReply::ok(QJsonObject{{"list", QJsonArray{}}}) << QList<qint64>{-1};
+        QTest::newRow("element not an object") << ScriptedReply::ok(QJsonArray{1}) << QList<qint64>{-1};
         QTest::newRow("element unreadable") << ScriptedReply::ok(QJsonArray{QJsonObject{{"id", 1}}})
-                                            << QList<int>{-1};
+                                            << QList<qint64>{-1};
     }
 
     void reviewList()
     {
         QFETCH(ScriptedReply, reply);
-        QFETCH(QList<int>, ids);
+        QFETCH(QList<qint64>, ids);
         ServicesEnv env;
         env.routes->set("GET", "/characters/review/list", reply);
         env.routes->set("GET", "/characters/1", ScriptedReply::ok(characterJson(1)));
         env.routes->set("GET", "/characters/7", ScriptedReply::ok(characterJson(7)));
         CharacterApi api(env.client.get(), env.storage());
-        if (ids == QList<int>{-1}) {
+        if (ids == QList<qint64>{-1}) {
             QVERIFY(errorOf([&] { await(api.getReviewList(ServicesEnv::userId)); }) != "(no error)");
             return;
         }
@@ -338,6 +360,90 @@ private slots:
         for (const char *member : {"planId", "taskId", "expectedPlanVersion", "curriculumVersion", "contentVersion"})
             QVERIFY2(!sent.contains(member), member);
         QVERIFY(storage.getPendingSync(ServicesEnv::userId, ServicesEnv::childId).isEmpty());
+    }
+
+    void hungConnectionKeepsTheAnswerQueuedAndFreesTheChild()
+    {
+        // The server takes the first answer and never replies: the idle timeout ends the wait,
+        // the answer stays queued for a retry, and the child's next answer goes through.
+        ServicesEnv env;
+        auto client = env.makeClient(env.server.apiBase(), 15000, 300);
+        env.routes->set("POST", "/characters/learn", ScriptedReply::silence());
+        LocalStorageService storage = env.storage();
+        CharacterApi api(client.get(), storage);
+        LearningAnswer first;
+        first.charId = 31;
+        first.isCorrect = true;
+        first.quality = 4;
+        first.isReview = true;
+        first.userId = ServicesEnv::userId;
+        const SyncResult hung = await(api.recordLearning(first));
+        QCOMPARE(hung.state, SyncState::pending);
+        QVERIFY(hung.targetAccepted); // a review held in the queue counts locally
+        QList<QJsonObject> queue = storage.getPendingSync(ServicesEnv::userId, ServicesEnv::childId);
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.first().value("syncState").toString(), "pending");
+        QCOMPARE(queue.first().value("lastError").toString(), kNetworkErrorMessage);
+
+        env.routes->set("POST", "/characters/learn", ScriptedReply::ok(QJsonObject{{"earnedStars", 1}}));
+        LearningAnswer second = first;
+        second.charId = 32;
+        const SyncResult next = await(api.recordLearning(second));
+        QVERIFY(next.targetAccepted);
+        QCOMPARE(next.syncedCount, 1);
+        queue = storage.getPendingSync(ServicesEnv::userId, ServicesEnv::childId);
+        QCOMPARE(queue.size(), 1); // the first waits for its retry time
+        QCOMPARE(queue.first().value("data").toObject().value("charId").toInt(), 31);
+    }
+
+    void idsBeyondIntReachTheQueueAndTheServer()
+    {
+        // An account, child and character id above 2^31 keep their value in the queue's scope,
+        // in the queued record, in the query and in the body the server receives.
+        const qint64 user = (qint64(1) << 31) + 3;
+        const qint64 child = (qint64(1) << 32) + 7;
+        const qint64 character = (qint64(1) << 40) + 9;
+        ScopedClock clock(QDateTime(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC));
+        ServicesEnv env;
+        env.offline->setChildId(child);
+        env.client->setChildId(child);
+        LocalStorageService storage = env.storage();
+        LearningAnswer answer;
+        answer.charId = character;
+        answer.isCorrect = true;
+        answer.quality = 4;
+        answer.isReview = true;
+        answer.userId = user;
+        const SyncResult offline = await(CharacterApi(env.offline.get(), storage).recordLearning(answer));
+        QCOMPARE(offline.state, SyncState::pending);
+        QVERIFY(storage.getPendingSync(user, qint64(int(child))).isEmpty()); // not another child's queue
+        const QList<QJsonObject> queue = storage.getPendingSync(user, child);
+        QCOMPARE(queue.size(), 1);
+        const QJsonObject queued = queue.first().value("data").toObject();
+        QCOMPARE(queued.value("userId").toInteger(), user);
+        QCOMPARE(queued.value("childId").toInteger(), child);
+        QCOMPARE(queued.value("charId").toInteger(), character);
+
+        env.routes->set("POST", "/characters/learn", ScriptedReply::ok(QJsonObject{{"earnedStars", 1}}));
+        env.routes->set("GET", QStringLiteral("/characters/%1").arg(character),
+                        ScriptedReply::ok(QJsonObject{{"id", character}, {"char", "人"}, {"pinyin", "rén"}}));
+        CharacterApi api(env.client.get(), storage);
+        clock->advanceSecs(10); // past the retry time of the offline attempt
+        await(api.flushPendingLearning(user));
+        QVERIFY(storage.getPendingSync(user, child).isEmpty());
+        const QList<ReceivedRequest> posts = requestsTo(env.server, "POST /characters/learn");
+        QCOMPARE(posts.size(), 1);
+        const QJsonObject sent = QJsonDocument::fromJson(posts.first().body).object();
+        QCOMPARE(sent.value("childId").toInteger(), child);
+        QCOMPARE(sent.value("userId").toInteger(), user);
+        QCOMPARE(sent.value("charId").toInteger(), character);
+
+        const std::optional<Character> fetched = await(api.getCharacter(character));
+        QVERIFY(fetched);
+        QCOMPARE(fetched->id, character);
+        const QList<ReceivedRequest> gets = requestsTo(env.server, QStringLiteral("GET /characters/%1").arg(character));
+        QCOMPARE(gets.size(), 1);
+        QCOMPARE(gets.first().query.value("childId"), QString::number(child));
     }
 
     void noChildNothingRecorded()

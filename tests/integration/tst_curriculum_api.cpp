@@ -34,9 +34,9 @@ void serveLesson111(Routes &routes)
         routes.set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(characterJson(id)));
 }
 
-QList<int> idsOf(const QList<Character> &characters)
+QList<qint64> idsOf(const QList<Character> &characters)
 {
-    QList<int> ids;
+    QList<qint64> ids;
     for (const Character &c : characters)
         ids.append(c.id);
     return ids;
@@ -241,19 +241,19 @@ private slots:
         serveLesson111(*env.routes);
         CurriculumApi api(env.client.get(), env.storage());
         const CurriculumLessonSession s = await(api.getLesson(lesson111(), ServicesEnv::userId));
-        QCOMPARE(idsOf(s.characters), (QList<int>{1, 2, 3}));
+        QCOMPARE(idsOf(s.characters), (QList<qint64>{1, 2, 3}));
         QCOMPARE(s.startIndex, 0);
         QVERIFY(!s.usedCache);
         QVERIFY(!s.lessonCompleted);
         QVERIFY(!s.notice);
         QCOMPARE(idsOf(env.storage().getCurriculumLessonCharacters(ServicesEnv::userId, ServicesEnv::childId, 1, 1, 1,
                                                                    "cur-1", "content-1")),
-                 (QList<int>{1, 2, 3}));
+                 (QList<qint64>{1, 2, 3}));
 
         // Fully offline afterwards: both copies, both notices.
         CurriculumApi offline(env.offline.get(), env.storage());
         const CurriculumLessonSession o = await(offline.getLesson(lesson111(), ServicesEnv::userId));
-        QCOMPARE(idsOf(o.characters), (QList<int>{1, 2, 3}));
+        QCOMPARE(idsOf(o.characters), (QList<qint64>{1, 2, 3}));
         QVERIFY(o.usedCache);
         QCOMPARE(o.notice.value_or("(none)"), "当前使用离线课程：" + kNetwork + "；" + kNetwork);
     }
@@ -297,7 +297,7 @@ private slots:
             const CurriculumLessonSession s = await(api.getLesson(lesson111(), ServicesEnv::userId));
             QVERIFY(s.usedCache);
             QCOMPARE(s.notice.value_or("(none)"), expected);
-            QCOMPARE(idsOf(s.characters), (QList<int>{1, 2, 3}));
+            QCOMPARE(idsOf(s.characters), (QList<qint64>{1, 2, 3}));
         } else {
             const QString error = errorOf([&] { await(api.getLesson(lesson111(), ServicesEnv::userId)); });
             QVERIFY2(error.startsWith(expected), qPrintable(error));
@@ -369,12 +369,12 @@ private slots:
         QTest::addColumn<std::optional<int>>("nextCharId");
         QTest::addColumn<std::optional<int>>("startCharId");
         QTest::addColumn<bool>("review");
-        QTest::addColumn<QList<int>>("order");
+        QTest::addColumn<QList<qint64>>("order");
         QTest::addColumn<int>("startIndex"); // -1: fails with `error`
         QTest::addColumn<QString>("error");
 
         using O = std::optional<int>;
-        const QList<int> lessonOrder{1, 2, 3};
+        const QList<qint64> lessonOrder{1, 2, 3};
         QTest::newRow("cursor 2nd, server 3rd") << O(2) << O(3) << O() << false << lessonOrder << 2 << "";
         QTest::newRow("cursor 3rd, server 2nd") << O(3) << O(2) << O() << false << lessonOrder << 2 << "";
         QTest::newRow("equal: cursor wins") << O(2) << O(2) << O() << false << lessonOrder << 1 << "";
@@ -382,9 +382,9 @@ private slots:
         QTest::newRow("no cursor, no server: caller") << O() << O() << O(2) << false << lessonOrder << 1 << "";
         QTest::newRow("nothing: first") << O() << O() << O() << false << lessonOrder << 0 << "";
         QTest::newRow("cursor only") << O(3) << O() << O() << false << lessonOrder << 2 << "";
-        QTest::newRow("review rotates") << O() << O(1) << O(3) << true << QList<int>{3, 1, 2} << 0 << "";
-        QTest::newRow("review 2nd rotates") << O() << O() << O(2) << true << QList<int>{2, 3, 1} << 0 << "";
-        QTest::newRow("review keeps cursor") << O(2) << O(3) << O(3) << true << QList<int>{2, 3, 1} << 0 << "";
+        QTest::newRow("review rotates") << O() << O(1) << O(3) << true << QList<qint64>{3, 1, 2} << 0 << "";
+        QTest::newRow("review 2nd rotates") << O() << O() << O(2) << true << QList<qint64>{2, 3, 1} << 0 << "";
+        QTest::newRow("review keeps cursor") << O(2) << O(3) << O(3) << true << QList<qint64>{2, 3, 1} << 0 << "";
         QTest::newRow("review from the start") << O() << O(2) << O() << true << lessonOrder << 0 << "";
         QTest::newRow("cursor elsewhere") << O(40) << O(2) << O() << false << lessonOrder << -1
                                           << "本地续学汉字不属于当前课次";
@@ -400,7 +400,7 @@ private slots:
         QFETCH(std::optional<int>, nextCharId);
         QFETCH(std::optional<int>, startCharId);
         QFETCH(bool, review);
-        QFETCH(QList<int>, order);
+        QFETCH(QList<qint64>, order);
         QFETCH(int, startIndex);
         QFETCH(QString, error);
 

@@ -1,7 +1,7 @@
 // The daily-plan service against the scriptable HTTPS server: today's plan online and from the
 // device cache, the overlay of queued records, the cache's replace rule and broken cache entries,
 // task completions online and offline, and folding learning results into the plan.
-#include "data/api/extra_apis.h"
+#include "data/api/daily_plan_api.h"
 #include "support/services_fixture.h"
 
 #include <QJsonDocument>
@@ -113,11 +113,11 @@ private slots:
 
         DailyPlanApi api(env.offline.get(), storage);
         const DailyPlan p = await(api.getCurrent(ServicesEnv::userId));
-        QCOMPARE(p.localPendingCompletedIds, (QList<int>{1}));
-        QCOMPARE(p.localPendingWrongCounts, (QMap<int, int>{{2, 1}}));
-        QCOMPARE(p.completedReviewCharIds, (QList<int>{31}));
-        QCOMPARE(p.completedNewCharIds, QList<int>());
-        QCOMPARE(p.remainingFor(task(p, "learn")), (QList<int>{2, 3}));
+        QCOMPARE(p.localPendingCompletedIds, (QList<qint64>{1}));
+        QCOMPARE(p.localPendingWrongCounts, (QMap<qint64, int>{{2, 1}}));
+        QCOMPARE(p.completedReviewCharIds, (QList<qint64>{31}));
+        QCOMPARE(p.completedNewCharIds, QList<qint64>());
+        QCOMPARE(p.remainingFor(task(p, "learn")), (QList<qint64>{2, 3}));
         // Nothing was lost by the replay that ran first.
         QCOMPARE(storage.getPendingSync(ServicesEnv::userId, ServicesEnv::childId).size(), queued);
         // The offline path does not write the cache.
@@ -172,7 +172,7 @@ private slots:
     void onlinePlanIsCachedAndBrokenCachesAreReplaced_data()
     {
         QTest::addColumn<QString>("cachedText"); // "" : nothing cached
-        QTest::addColumn<QList<int>>("pendingCompleted");
+        QTest::addColumn<QList<qint64>>("pendingCompleted");
 
         QJsonObject legacy = planJson(ServicesEnv::childId, kToday);
         legacy.remove("course"); // no longer reads strictly
@@ -183,20 +183,20 @@ private slots:
         QJsonObject notAList = legacy;
         notAList.insert("completedNewCharIds", "1,2");
 
-        QTest::newRow("nothing cached") << "" << QList<int>();
+        QTest::newRow("nothing cached") << "" << QList<qint64>();
         QTest::newRow("legacy progress carried over")
-            << QString::fromUtf8(QJsonDocument(legacy).toJson()) << QList<int>{2, 1};
+            << QString::fromUtf8(QJsonDocument(legacy).toJson()) << QList<qint64>{2, 1};
         QTest::newRow("legacy entry of another plan") << QString::fromUtf8(QJsonDocument(otherPlan).toJson())
-                                                      << QList<int>();
-        QTest::newRow("legacy list not a list") << QString::fromUtf8(QJsonDocument(notAList).toJson()) << QList<int>();
-        QTest::newRow("not JSON") << "{broken" << QList<int>();
-        QTest::newRow("not an object") << "[1,2]" << QList<int>();
+                                                      << QList<qint64>();
+        QTest::newRow("legacy list not a list") << QString::fromUtf8(QJsonDocument(notAList).toJson()) << QList<qint64>();
+        QTest::newRow("not JSON") << "{broken" << QList<qint64>();
+        QTest::newRow("not an object") << "[1,2]" << QList<qint64>();
     }
 
     void onlinePlanIsCachedAndBrokenCachesAreReplaced()
     {
         QFETCH(QString, cachedText);
-        QFETCH(QList<int>, pendingCompleted);
+        QFETCH(QList<qint64>, pendingCompleted);
 
         ScopedClock clock(middayUtc());
         ServicesEnv env;
@@ -237,7 +237,7 @@ private slots:
         const DailyPlanUpdate u = await(api.complete({31}, plan(), "review", ServicesEnv::userId));
         QCOMPARE(u.syncResult.state, SyncState::synced);
         QCOMPARE(u.plan.version, 3);
-        QCOMPARE(u.plan.completedReviewCharIds, (QList<int>{31}));
+        QCOMPARE(u.plan.completedReviewCharIds, (QList<qint64>{31}));
         const QJsonObject sent = env.server.requests().last().jsonBody();
         QCOMPARE(sent.value("eventId").toString(), "plan-1:review:31");
         QCOMPARE(sent.value("version").toInt(), 2);
@@ -251,24 +251,24 @@ private slots:
     void completeOffline_data()
     {
         QTest::addColumn<QString>("taskId");
-        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<QList<qint64>>("ids");
         QTest::addColumn<QString>("eventId");
-        QTest::addColumn<QList<int>>("pendingCompleted");
-        QTest::addColumn<QList<int>>("reviewCompleted");
+        QTest::addColumn<QList<qint64>>("pendingCompleted");
+        QTest::addColumn<QList<qint64>>("reviewCompleted");
 
-        QTest::newRow("learn task") << "learn" << QList<int>{2, 1} << "plan-1:learn:2,1" << QList<int>{2, 1}
-                                    << QList<int>();
-        QTest::newRow("review task") << "review" << QList<int>{32} << "plan-1:review:32" << QList<int>()
-                                     << QList<int>{32};
+        QTest::newRow("learn task") << "learn" << QList<qint64>{2, 1} << "plan-1:learn:2,1" << QList<qint64>{2, 1}
+                                    << QList<qint64>();
+        QTest::newRow("review task") << "review" << QList<qint64>{32} << "plan-1:review:32" << QList<qint64>()
+                                     << QList<qint64>{32};
     }
 
     void completeOffline()
     {
         QFETCH(QString, taskId);
-        QFETCH(QList<int>, ids);
+        QFETCH(QList<qint64>, ids);
         QFETCH(QString, eventId);
-        QFETCH(QList<int>, pendingCompleted);
-        QFETCH(QList<int>, reviewCompleted);
+        QFETCH(QList<qint64>, pendingCompleted);
+        QFETCH(QList<qint64>, reviewCompleted);
 
         ScopedClock clock(middayUtc());
         ServicesEnv env;
@@ -317,8 +317,8 @@ private slots:
         QTest::addColumn<bool>("isCorrect");
         QTest::addColumn<QString>("error"); // "" : succeeds
         QTest::addColumn<int>("version");
-        QTest::addColumn<QList<int>>("completedNew");
-        QTest::addColumn<QList<int>>("pendingCompleted");
+        QTest::addColumn<QList<qint64>>("completedNew");
+        QTest::addColumn<QList<qint64>>("pendingCompleted");
         QTest::addColumn<int>("wrongOf2");
 
         const auto withPlan = [](QJsonObject p) {
@@ -350,21 +350,21 @@ private slots:
 
         // The cache starts with the given plan (version 2) plus pending progress on 1 and 3.
         QTest::newRow("same version replaces more progress")
-            << withPlan(sameVersion) << true << "" << 2 << QList<int>{2} << QList<int>() << 0;
-        QTest::newRow("newer version") << withPlan(newer) << true << "" << 3 << QList<int>{2} << QList<int>() << 0;
-        QTest::newRow("older version") << withPlan(older) << true << "学习响应与当前课程计划不一致" << 0 << QList<int>()
-                                       << QList<int>() << 0;
+            << withPlan(sameVersion) << true << "" << 2 << QList<qint64>{2} << QList<qint64>() << 0;
+        QTest::newRow("newer version") << withPlan(newer) << true << "" << 3 << QList<qint64>{2} << QList<qint64>() << 0;
+        QTest::newRow("older version") << withPlan(older) << true << "学习响应与当前课程计划不一致" << 0 << QList<qint64>()
+                                       << QList<qint64>() << 0;
         QTest::newRow("another plan") << withPlan(otherPlan) << true << "学习响应与当前课程计划不一致" << 0
-                                      << QList<int>() << QList<int>() << 0;
+                                      << QList<qint64>() << QList<qint64>() << 0;
         QTest::newRow("other versions") << withPlan(otherVersions) << true << "学习响应与当前课程计划不一致" << 0
-                                        << QList<int>() << QList<int>() << 0;
-        QTest::newRow("pending correct: cache keeps more") << pending << true << "" << 2 << QList<int>()
-                                                            << QList<int>{1, 3} << 0;
-        QTest::newRow("authRequired wrong: cache keeps more") << auth << false << "" << 2 << QList<int>()
-                                                               << QList<int>{1, 3} << 0;
-        QTest::newRow("failed keeps the plan") << failed << true << "" << 2 << QList<int>() << QList<int>{1, 3} << 0;
+                                        << QList<qint64>() << QList<qint64>() << 0;
+        QTest::newRow("pending correct: cache keeps more") << pending << true << "" << 2 << QList<qint64>()
+                                                            << QList<qint64>{1, 3} << 0;
+        QTest::newRow("authRequired wrong: cache keeps more") << auth << false << "" << 2 << QList<qint64>()
+                                                               << QList<qint64>{1, 3} << 0;
+        QTest::newRow("failed keeps the plan") << failed << true << "" << 2 << QList<qint64>() << QList<qint64>{1, 3} << 0;
         QTest::newRow("synced review fetches the plan")
-            << synced << true << "" << 4 << QList<int>{1} << QList<int>() << 0;
+            << synced << true << "" << 4 << QList<qint64>{1} << QList<qint64>() << 0;
     }
 
     void applyLearningResult()
@@ -373,8 +373,8 @@ private slots:
         QFETCH(bool, isCorrect);
         QFETCH(QString, error);
         QFETCH(int, version);
-        QFETCH(QList<int>, completedNew);
-        QFETCH(QList<int>, pendingCompleted);
+        QFETCH(QList<qint64>, completedNew);
+        QFETCH(QList<qint64>, pendingCompleted);
         QFETCH(int, wrongOf2);
 
         ScopedClock clock(middayUtc());
@@ -410,16 +410,16 @@ private slots:
     void applyLearningResultOnAnEmptyCache_data()
     {
         QTest::addColumn<bool>("isCorrect");
-        QTest::addColumn<QList<int>>("pendingCompleted");
+        QTest::addColumn<QList<qint64>>("pendingCompleted");
         QTest::addColumn<int>("wrongOf2");
-        QTest::newRow("correct") << true << QList<int>{2} << 0;
-        QTest::newRow("wrong") << false << QList<int>() << 1;
+        QTest::newRow("correct") << true << QList<qint64>{2} << 0;
+        QTest::newRow("wrong") << false << QList<qint64>() << 1;
     }
 
     void applyLearningResultOnAnEmptyCache()
     {
         QFETCH(bool, isCorrect);
-        QFETCH(QList<int>, pendingCompleted);
+        QFETCH(QList<qint64>, pendingCompleted);
         QFETCH(int, wrongOf2);
 
         ScopedClock clock(middayUtc());

@@ -4,7 +4,7 @@
 #include "data/api/api_client.h"
 #include "data/api/character_api.h"
 #include "data/api/curriculum_api.h"
-#include "data/api/extra_apis.h"
+#include "data/api/daily_plan_api.h"
 #include "support/reference_server.h"
 #include "support/store_fixture.h"
 
@@ -69,7 +69,7 @@ private slots:
             if (t.type == "learn")
                 learnTask = t;
         }
-        QList<int> lessonIds;
+        QList<qint64> lessonIds;
         for (const Character &c : online.characters)
             lessonIds.append(c.id);
         QCOMPARE(lessonIds, learnTask.charIds);

@@ -228,6 +228,37 @@ private slots:
         QVERIFY(g1.contains("nextRetryAt"));
     }
 
+    void redirectKeepsTheRecordQueued_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("307") << 307;
+    }
+
+    void redirectKeepsTheRecordQueued()
+    {
+        // A redirect is not a delivery: the record waits for a retry and is never sent to the
+        // address the answer names.
+        QFETCH(int, status);
+        enqueue(pending::kGameRecords, game("g1"));
+        server->setHandler(routeTable({
+            {"POST /games/record", ScriptedReply::redirect(status, "/api/v1/elsewhere")},
+            {"POST /elsewhere", ScriptedReply::ok()},
+            {"GET /elsewhere", ScriptedReply::ok()},
+        }));
+        const SyncResult r = await(sync().syncAll(kUser, kChild));
+        QCOMPARE(r.state, SyncState::failed);
+        QCOMPARE(r.syncedCount, 0);
+        QCOMPARE(r.remainingCount, 1);
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(routeKey(server->requests().first()), QStringLiteral("POST /games/record"));
+        const QJsonObject g1 = queued("g1");
+        QCOMPARE(g1.value("syncState").toString(), QStringLiteral("pending"));
+        QCOMPARE(g1.value("lastStatus").toInt(), status);
+        QCOMPARE(g1.value("retryCount").toInt(), 1);
+        QVERIFY(g1.contains("nextRetryAt"));
+    }
+
     void rejectionFailsTheRecordAndHoldsBackItsPlan()
     {
         enqueue(pending::kLearningRecords, learning("a", 11));

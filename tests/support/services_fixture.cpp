@@ -125,11 +125,13 @@ ServicesEnv::ServicesEnv()
     offline = makeClient(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(closedPort()));
 }
 
-std::unique_ptr<ApiClient> ServicesEnv::makeClient(const QString &base) const
+std::unique_ptr<ApiClient> ServicesEnv::makeClient(const QString &base, int connectTimeoutMs, int idleTimeoutMs) const
 {
     ApiClientSettings settings;
     settings.baseUrl = QUrl(base);
     settings.extraCaCertificates = tls.caCertificates();
+    settings.connectTimeoutMs = connectTimeoutMs;
+    settings.idleTimeoutMs = idleTimeoutMs;
     auto c = std::make_unique<ApiClient>(settings);
     c->setToken(QStringLiteral("tok"));
     c->setChildId(childId);

@@ -56,7 +56,8 @@ struct ServicesEnv {
     static constexpr int childId = 7;
 
     ServicesEnv();
-    std::unique_ptr<ApiClient> makeClient(const QString &base) const;
+    std::unique_ptr<ApiClient> makeClient(const QString &base, int connectTimeoutMs = 15000,
+                                          int idleTimeoutMs = 30000) const;
     LocalStorageService storage() const { return store.service(); }
 };
 

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -43,12 +44,33 @@ ScriptedReply ScriptedReply::envelope(int status, bool success, const QJsonValue
                         });
 }
 
+ScriptedReply ScriptedReply::redirect(int status, const QByteArray &location)
+{
+    ScriptedReply r;
+    r.status = status;
+    r.body = "<html>moved</html>";
+    r.contentType = "text/html";
+    r.headers.append({"Location", location});
+    return r;
+}
+
 struct TestServer::Impl {
     std::unique_ptr<httplib::SSLServer> server;
     std::thread thread;
     mutable std::mutex mutex;
+    std::condition_variable released;
+    quint64 releaseCount = 0; // bumped by releaseHeld and on stop
     Handler handler;
     QList<ReceivedRequest> requests;
+
+    void releaseAll()
+    {
+        {
+            std::lock_guard lock(mutex);
+            ++releaseCount;
+        }
+        released.notify_all();
+    }
 };
 
 TestServer::TestServer(const TestTls &tls) : impl_(std::make_unique<Impl>())
@@ -74,9 +96,16 @@ TestServer::TestServer(const TestTls &tls) : impl_(std::make_unique<Impl>())
             handler = impl->handler;
         }
         ScriptedReply reply = handler ? handler(received) : ScriptedReply::ok();
+        if (reply.hold) {
+            std::unique_lock lock(impl->mutex);
+            const quint64 seen = impl->releaseCount;
+            impl->released.wait(lock, [impl, seen] { return impl->releaseCount != seen; });
+        }
         if (reply.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         res.status = reply.status;
+        for (const auto &[name, value] : reply.headers)
+            res.set_header(name.toStdString(), value.toStdString());
         if (reply.dropConnection) {
             // Promise a body and close the connection before sending any of it.
             res.set_content_provider(64, "application/json",
@@ -100,6 +129,7 @@ TestServer::TestServer(const TestTls &tls) : impl_(std::make_unique<Impl>())
 
 TestServer::~TestServer()
 {
+    impl_->releaseAll();
     impl_->server->stop();
     if (impl_->thread.joinable())
         impl_->thread.join();
@@ -120,6 +150,11 @@ QList<ReceivedRequest> TestServer::requests() const
 {
     std::lock_guard lock(impl_->mutex);
     return impl_->requests;
+}
+
+void TestServer::releaseHeld()
+{
+    impl_->releaseAll();
 }
 
 void TestServer::clearRequests()
@@ -158,12 +193,14 @@ SilentListener::~SilentListener()
     ::close(fd_);
 }
 
-std::unique_ptr<ApiClient> makeTestClient(const QString &base, const TestTls &tls, int connectTimeoutMs)
+std::unique_ptr<ApiClient> makeTestClient(const QString &base, const TestTls &tls, int connectTimeoutMs,
+                                          int idleTimeoutMs)
 {
     ApiClientSettings settings;
     settings.baseUrl = QUrl(base);
     settings.extraCaCertificates = tls.caCertificates();
     settings.connectTimeoutMs = connectTimeoutMs;
+    settings.idleTimeoutMs = idleTimeoutMs;
     return std::make_unique<ApiClient>(settings);
 }
 

@@ -7,6 +7,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ struct ScriptedReply {
     QByteArray contentType = "application/json";
     int delayMs = 0;
     bool dropConnection = false; // close the connection in the middle of the answer
+    QList<QPair<QByteArray, QByteArray>> headers; // extra answer headers
+    bool hold = false; // take the request and say nothing until the server is released or stops
 
     static ScriptedReply drop()
     {
@@ -43,6 +46,17 @@ struct ScriptedReply {
         r.dropConnection = true;
         return r;
     }
+
+    // A connection that accepted the request and never answers.
+    static ScriptedReply silence()
+    {
+        ScriptedReply r;
+        r.hold = true;
+        return r;
+    }
+
+    // A redirect to another address of the same server (a path such as "/api/v1/elsewhere").
+    static ScriptedReply redirect(int status, const QByteArray &location);
 
     static ScriptedReply json(int status, const QJsonValue &body);
     // The envelope {"success","code","error","data"}.
@@ -68,6 +82,8 @@ public:
     void setHandler(Handler handler);
     QList<ReceivedRequest> requests() const;
     void clearRequests();
+    // Lets every request held by a silent reply go (its answer then goes nowhere).
+    void releaseHeld();
 
 private:
     struct Impl;
@@ -104,7 +120,8 @@ TestServer::Handler routeTable(QMap<QString, ScriptedReply> replies);
 QList<ReceivedRequest> requestsTo(const TestServer &server, const QString &key);
 
 // A client of base that trusts the test authority of tls.
-std::unique_ptr<ApiClient> makeTestClient(const QString &base, const TestTls &tls, int connectTimeoutMs = 15000);
+std::unique_ptr<ApiClient> makeTestClient(const QString &base, const TestTls &tls, int connectTimeoutMs = 15000,
+                                          int idleTimeoutMs = 30000);
 
 // A port on 127.0.0.1 where nothing listens.
 int closedPort();

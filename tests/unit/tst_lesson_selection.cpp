@@ -202,22 +202,22 @@ private slots:
 
     void planCta_data()
     {
-        QTest::addColumn<QList<int>>("completed");
-        QTest::addColumn<QList<int>>("pending");
+        QTest::addColumn<QList<qint64>>("completed");
+        QTest::addColumn<QList<qint64>>("pending");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("nothing done") << QList<int>{} << QList<int>{} << "开始学“一”";
-        QTest::newRow("one confirmed") << QList<int>{1} << QList<int>{} << "从“二”继续";
-        QTest::newRow("one pending") << QList<int>{} << QList<int>{1} << "从“二”继续";
-        QTest::newRow("all confirmed") << QList<int>{1, 2, 3} << QList<int>{} << "今日课程已完成";
-        QTest::newRow("rest waits for sync") << QList<int>{1} << QList<int>{2, 3} << "学习记录待同步";
-        QTest::newRow("next not among characters") << QList<int>{1, 2} << QList<int>{} << "课程数据有误";
+        QTest::newRow("nothing done") << QList<qint64>{} << QList<qint64>{} << "开始学“一”";
+        QTest::newRow("one confirmed") << QList<qint64>{1} << QList<qint64>{} << "从“二”继续";
+        QTest::newRow("one pending") << QList<qint64>{} << QList<qint64>{1} << "从“二”继续";
+        QTest::newRow("all confirmed") << QList<qint64>{1, 2, 3} << QList<qint64>{} << "今日课程已完成";
+        QTest::newRow("rest waits for sync") << QList<qint64>{1} << QList<qint64>{2, 3} << "学习记录待同步";
+        QTest::newRow("next not among characters") << QList<qint64>{1, 2} << QList<qint64>{} << "课程数据有误";
     }
 
     void planCta()
     {
-        QFETCH(QList<int>, completed);
-        QFETCH(QList<int>, pending);
+        QFETCH(QList<qint64>, completed);
+        QFETCH(QList<qint64>, pending);
         QFETCH(QString, expected);
         DailyPlanTask task{QStringLiteral("t1"), QStringLiteral("learn"), {1, 2, 3}};
         DailyPlan plan;

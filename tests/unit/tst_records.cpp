@@ -99,7 +99,7 @@ QString shown(const std::optional<QString> &text)
     return text ? *text : QStringLiteral("<none>");
 }
 
-QString shown(const std::optional<int> &number)
+QString shown(const std::optional<qint64> &number)
 {
     return number ? QString::number(*number) : QStringLiteral("<none>");
 }
@@ -159,7 +159,7 @@ QJsonObject validPlan()
         .toObject();
 }
 
-DailyPlanTask task(const QString &id, const QString &type, const QList<int> &charIds)
+DailyPlanTask task(const QString &id, const QString &type, const QList<qint64> &charIds)
 {
     return {id, type, charIds};
 }
@@ -179,6 +179,10 @@ private slots:
     void characterVoices_data();
     void characterVoices();
     void characterVoicesUseDeploymentHostByDefault();
+    void malformedVoiceIsNoVoice_data();
+    void malformedVoiceIsNoVoice();
+    void idsBeyondIntSurviveTheRoundTrip_data();
+    void idsBeyondIntSurviveTheRoundTrip();
     void characterBadMembers_data();
     void characterBadMembers();
     void characterEqualityAndHash();
@@ -353,6 +357,83 @@ void TestRecords::characterVoices()
     QCOMPARE(written.isNull() ? QStringLiteral("<none>") : written.toString(), address);
 }
 
+void TestRecords::malformedVoiceIsNoVoice_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("unclosed IPv6 host") << "http://[::1/a.mp3";
+    QTest::newRow("bracket in host") << "http://exa[mple.com/a.mp3";
+    QTest::newRow("port out of range") << "https://host:99999/a.mp3";
+    QTest::newRow("space in host") << "http://a b.com/x.mp3";
+    QTest::newRow("encoded space in host") << "https://ex%20ample.com/a.mp3";
+    QTest::newRow("bad IPv6 in network path") << "//[x]/a.mp3";
+    QTest::newRow("colons only") << "::::";
+    QTest::newRow("no host") << "http:///a.mp3";
+}
+
+void TestRecords::malformedVoiceIsNoVoice()
+{
+    // One bad address gives no voice for that member; the rest of the character reads as usual.
+    QFETCH(QString, address);
+    QJsonObject json = patched(minimalCharacter(), {R"(audio_word0="/w0.mp3")", R"(sentence="人来了")"});
+    json.insert("audioChar", address);
+    json.insert("audio_sentence", address);
+    const Character c = Character::fromJson(json, kAssets);
+    QVERIFY(!c.audioChar);
+    QVERIFY(!c.audioSentence);
+    QCOMPARE(shown(c.audioWord0), "https://assets.example.org/w0.mp3");
+    QCOMPARE(c.sentence, "人来了");
+    QCOMPARE(c.id, Character::fromJson(minimalCharacter(), kAssets).id);
+    // The cached form reads back the same.
+    QCOMPARE(Character::fromJson(c.toJson(), kAssets).toJson(), c.toJson());
+}
+
+void TestRecords::idsBeyondIntSurviveTheRoundTrip_data()
+{
+    QTest::addColumn<QString>("id"); // decimal text, put into the JSON as a number
+    QTest::newRow("2^31") << "2147483648";
+    QTest::newRow("2^32 + 7") << "4294967303";
+    QTest::newRow("2^53 + 1") << "9007199254740993";
+}
+
+void TestRecords::idsBeyondIntSurviveTheRoundTrip()
+{
+    // Child and character ids read from the server's JSON keep their value (an int would make
+    // them another child or character), and the cached form reads back the same.
+    QFETCH(QString, id);
+    const qint64 expected = id.toLongLong();
+    const auto written = [](const QJsonObject &o) { return j(QString::fromUtf8(QJsonDocument(o).toJson())).toObject(); };
+
+    const Character c = Character::fromJson(j(QStringLiteral(R"({"id": %1, "char": "人", "pinyin": "rén"})").arg(id)),
+                                            kAssets);
+    QCOMPARE(c.id, expected);
+    QCOMPARE(Character::fromJson(written(c.toJson()), kAssets).id, expected);
+
+    QString volumeText = QString::fromUtf8(QJsonDocument(validVolume()).toJson(QJsonDocument::Compact));
+    volumeText.replace(QLatin1String(R"("childId":7)"), QStringLiteral(R"("childId":%1)").arg(id));
+    volumeText.replace(QLatin1String(R"("id":3)"), QStringLiteral(R"("id":%1)").arg(id));
+    volumeText.replace(QLatin1String(R"("nextCharId":3)"), QStringLiteral(R"("nextCharId":%1)").arg(id));
+    volumeText.replace(QLatin1String(R"("globalNextCharId":3)"), QStringLiteral(R"("globalNextCharId":%1)").arg(id));
+    const CurriculumVolume v = CurriculumVolume::fromJson(j(volumeText));
+    QCOMPARE(v.childId, expected);
+    QCOMPARE(v.globalNextCharId, std::optional<qint64>(expected));
+    QCOMPARE(v.units.first().lessons.first().nextCharId, std::optional<qint64>(expected));
+    QCOMPARE(v.units.first().lessons.first().chars.last().id, expected);
+    QCOMPARE(CurriculumVolume::fromJson(written(v.toJson())), v);
+
+    QString planText = QString::fromUtf8(QJsonDocument(validPlan()).toJson(QJsonDocument::Compact));
+    planText.replace(QLatin1String(R"("childId":7)"), QStringLiteral(R"("childId":%1)").arg(id));
+    planText.replace(QLatin1String("373"), id); // the learn task's third character, also in the overlay
+    const DailyPlan plan = DailyPlan::fromJson(j(planText));
+    QCOMPARE(plan.childId, expected);
+    QCOMPARE(plan.tasks.first().charIds.last(), expected);
+    QCOMPARE(plan.localPendingWrongCount(expected), 2);
+    const DailyPlan changed = plan.withPendingWrong(expected).completeLocally(plan.tasks.first(), {expected});
+    QVERIFY(changed.localPendingCompletedIds.contains(expected));
+    const DailyPlan cached = DailyPlan::fromJson(written(changed.toJson()));
+    QCOMPARE(cached, changed);
+    QCOMPARE(cached.localPendingWrongCount(expected), 3);
+}
+
 void TestRecords::characterVoicesUseDeploymentHostByDefault()
 {
     const Character c = Character::fromJson(patched(minimalCharacter(), {R"(audio_char="audio/a.mp3")"}));
@@ -383,8 +464,6 @@ void TestRecords::characterBadMembers_data()
     QTest::newRow("zi_li number") << QStringList{"zi_li=5"} << "TypeError";
     QTest::newRow("audioChar number") << QStringList{"audioChar=5"} << "TypeError";
     QTest::newRow("audio_sentence object") << QStringList{"audio_sentence={}"} << "TypeError";
-    QTest::newRow("voice that is no address") << QStringList{R"(audioChar="http://[::1/a.mp3")"}
-                                              << "FormatError: 音频地址无效: http://[::1/a.mp3";
 }
 
 void TestRecords::characterBadMembers()
@@ -692,11 +771,11 @@ void TestRecords::dateOnly()
 
 void TestRecords::pendingWrongCounts()
 {
-    QCOMPARE(parsePendingWrongCounts(j(R"({"12": 2, "7": 1.0})")), (QMap<int, int>{{12, 2}, {7, 1}}));
+    QCOMPARE(parsePendingWrongCounts(j(R"({"12": 2, "7": 1.0})")), (QMap<qint64, int>{{12, 2}, {7, 1}}));
     QVERIFY(parsePendingWrongCounts(j("null")).isEmpty());
     QVERIFY(parsePendingWrongCounts(QJsonValue(QJsonValue::Undefined)).isEmpty());
     QVERIFY(parsePendingWrongCounts(j("{}")).isEmpty());
-    QCOMPARE(parseCharacterIds(j("[3, 1.0, 2]"), QStringLiteral("x")), (QList<int>{3, 1, 2}));
+    QCOMPARE(parseCharacterIds(j("[3, 1.0, 2]"), QStringLiteral("x")), (QList<qint64>{3, 1, 2}));
     // The failures are in the table of bad plans.
 }
 
@@ -712,7 +791,7 @@ void TestRecords::planReads()
     QCOMPARE(plan.tasks.size(), 2);
     QCOMPARE(plan.tasks.at(0), task("learn-1", "learn", {371, 372, 373}));
     QCOMPARE(plan.completedTaskIds, QStringList{"review-0"});
-    QCOMPARE(plan.localPendingWrongCounts, (QMap<int, int>{{373, 2}}));
+    QCOMPARE(plan.localPendingWrongCounts, (QMap<qint64, int>{{373, 2}}));
     QCOMPARE(plan.course, (DailyCourse{370, 2, 3, 4, QStringLiteral("第4课")}));
     QCOMPARE(plan.characterProgress.at(0),
              (DailyPlanCharacterProgress{371, 1, 0, QStringLiteral("correct"), QStringLiteral("2024-03-06")}));
@@ -764,7 +843,7 @@ void TestRecords::badPlans_data()
     row("child zero", {"childId=0"}, "今日计划孩子无效");
     row("child fraction", {"childId=7.5"}, "今日计划孩子无效");
     row("child absent", {"childId"}, "今日计划孩子无效");
-    row("child beyond int", {"childId=1e12"}, "今日计划孩子无效");
+    row("child beyond 64 bits", {"childId=1e19"}, "今日计划孩子无效");
     row("child before date", {"childId=-1", R"(date="x")"}, "今日计划孩子无效");
     row("one-digit month", {R"(date="2024-2-03")"}, "今日计划日期无效");
     row("date after a blank", {R"(date=" 2024-02-03")"}, "今日计划日期无效");
@@ -854,13 +933,13 @@ void TestRecords::withPendingOverlay()
 {
     const DailyPlan plan = DailyPlan::fromJson(validPlan());
     const DailyPlan overlaid = plan.withPendingOverlay({373, 371, 373, 372}, {{373, 1}, {12, 4}});
-    QCOMPARE(overlaid.localPendingCompletedIds, (QList<int>{373, 371, 372}));
-    QCOMPARE(overlaid.localPendingWrongCounts, (QMap<int, int>{{373, 1}, {12, 4}}));
+    QCOMPARE(overlaid.localPendingCompletedIds, (QList<qint64>{373, 371, 372}));
+    QCOMPARE(overlaid.localPendingWrongCounts, (QMap<qint64, int>{{373, 1}, {12, 4}}));
     DailyPlan rest = overlaid;
     rest.localPendingCompletedIds = plan.localPendingCompletedIds;
     rest.localPendingWrongCounts = plan.localPendingWrongCounts;
     QCOMPARE(rest, plan); // nothing else changed
-    QCOMPARE(plan.localPendingCompletedIds, QList<int>{372}); // the original is untouched
+    QCOMPARE(plan.localPendingCompletedIds, QList<qint64>{372}); // the original is untouched
 
     const DailyPlan cleared = plan.withPendingOverlay({}, {});
     QVERIFY(cleared.localPendingCompletedIds.isEmpty());
@@ -868,8 +947,8 @@ void TestRecords::withPendingOverlay()
 
     // Ids and counts the plan could not read back are left out, so the cached copy stays valid.
     const DailyPlan odd = plan.withPendingOverlay({0, -3, 5}, {{0, 2}, {-1, 1}, {6, 0}, {7, 2}});
-    QCOMPARE(odd.localPendingCompletedIds, QList<int>{5});
-    QCOMPARE(odd.localPendingWrongCounts, (QMap<int, int>{{7, 2}}));
+    QCOMPARE(odd.localPendingCompletedIds, QList<qint64>{5});
+    QCOMPARE(odd.localPendingWrongCounts, (QMap<qint64, int>{{7, 2}}));
     QCOMPARE(DailyPlan::fromJson(odd.toJson()), odd);
 }
 
@@ -893,56 +972,56 @@ void TestRecords::completeLocally()
     const DailyPlanTask &review = plan.tasks.at(1);
 
     const DailyPlan reviewed = plan.completeLocally(review, {13, 11, 12, 13});
-    QCOMPARE(reviewed.completedReviewCharIds, (QList<int>{11, 13, 12}));
+    QCOMPARE(reviewed.completedReviewCharIds, (QList<qint64>{11, 13, 12}));
     QCOMPARE(reviewed.localPendingCompletedIds, plan.localPendingCompletedIds);
     QCOMPARE(reviewed.completeLocally(review, {11, 12}), reviewed);
 
     const DailyPlan learned = plan.completeLocally(learn, {373, 372, 371});
-    QCOMPARE(learned.completedNewCharIds, QList<int>{371});
-    QCOMPARE(learned.localPendingCompletedIds, (QList<int>{372, 373, 371}));
+    QCOMPARE(learned.completedNewCharIds, QList<qint64>{371});
+    QCOMPARE(learned.localPendingCompletedIds, (QList<qint64>{372, 373, 371}));
     QCOMPARE(learned.completedReviewCharIds, plan.completedReviewCharIds);
 
     // Any type other than "review" counts as first learning.
     const DailyPlan other = plan.completeLocally(task("x", "quiz", {5}), {5, 0});
-    QCOMPARE(other.localPendingCompletedIds, (QList<int>{372, 5}));
-    QCOMPARE(plan.localPendingCompletedIds, QList<int>{372});
+    QCOMPARE(other.localPendingCompletedIds, (QList<qint64>{372, 5}));
+    QCOMPARE(plan.localPendingCompletedIds, QList<qint64>{372});
 }
 
 void TestRecords::completedAndRemaining_data()
 {
     QTest::addColumn<QStringList>("patches");
     QTest::addColumn<QString>("type");
-    QTest::addColumn<QList<int>>("taskChars");
-    QTest::addColumn<QList<int>>("completed");
-    QTest::addColumn<QList<int>>("remaining");
+    QTest::addColumn<QList<qint64>>("taskChars");
+    QTest::addColumn<QList<qint64>>("completed");
+    QTest::addColumn<QList<qint64>>("remaining");
     QTest::addColumn<bool>("complete");
 
-    QTest::newRow("learn: server then pending") << QStringList{} << "learn" << QList<int>{371, 372, 373}
-                                                << QList<int>{371, 372} << QList<int>{373} << false;
+    QTest::newRow("learn: server then pending") << QStringList{} << "learn" << QList<qint64>{371, 372, 373}
+                                                << QList<qint64>{371, 372} << QList<qint64>{373} << false;
     QTest::newRow("learn: pending already confirmed is not repeated")
-        << QStringList{"localPendingCompletedIds=[372, 371, 373]"} << "learn" << QList<int>{371, 372, 373}
-        << QList<int>{371, 372, 373} << QList<int>{} << true;
+        << QStringList{"localPendingCompletedIds=[372, 371, 373]"} << "learn" << QList<qint64>{371, 372, 373}
+        << QList<qint64>{371, 372, 373} << QList<qint64>{} << true;
     QTest::newRow("learn: done by pending alone")
         << QStringList{"completedNewCharIds=[]", "localPendingCompletedIds=[373, 371, 372]"} << "learn"
-        << QList<int>{371, 372, 373} << QList<int>{373, 371, 372} << QList<int>{} << true;
+        << QList<qint64>{371, 372, 373} << QList<qint64>{373, 371, 372} << QList<qint64>{} << true;
     QTest::newRow("review ignores the learn sets") << QStringList{"completedReviewCharIds=[13, 11]"} << "review"
-                                                   << QList<int>{11, 12, 13} << QList<int>{13, 11} << QList<int>{12}
+                                                   << QList<qint64>{11, 12, 13} << QList<qint64>{13, 11} << QList<qint64>{12}
                                                    << false;
     QTest::newRow("review done") << QStringList{"completedReviewCharIds=[13, 12, 11, 4]"} << "review"
-                                 << QList<int>{11, 12, 13} << QList<int>{13, 12, 11, 4} << QList<int>{} << true;
-    QTest::newRow("other type counts as learn") << QStringList{} << "quiz" << QList<int>{372, 11}
-                                                << QList<int>{371, 372} << QList<int>{11} << false;
-    QTest::newRow("no characters is never complete") << QStringList{} << "review" << QList<int>{}
-                                                     << QList<int>{11} << QList<int>{} << false;
+                                 << QList<qint64>{11, 12, 13} << QList<qint64>{13, 12, 11, 4} << QList<qint64>{} << true;
+    QTest::newRow("other type counts as learn") << QStringList{} << "quiz" << QList<qint64>{372, 11}
+                                                << QList<qint64>{371, 372} << QList<qint64>{11} << false;
+    QTest::newRow("no characters is never complete") << QStringList{} << "review" << QList<qint64>{}
+                                                     << QList<qint64>{11} << QList<qint64>{} << false;
 }
 
 void TestRecords::completedAndRemaining()
 {
     QFETCH(QStringList, patches);
     QFETCH(QString, type);
-    QFETCH(QList<int>, taskChars);
-    QFETCH(QList<int>, completed);
-    QFETCH(QList<int>, remaining);
+    QFETCH(QList<qint64>, taskChars);
+    QFETCH(QList<qint64>, completed);
+    QFETCH(QList<qint64>, remaining);
     QFETCH(bool, complete);
 
     const DailyPlan plan = DailyPlan::fromJson(patched(validPlan(), patches));

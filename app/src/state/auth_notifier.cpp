@@ -33,9 +33,9 @@ QCoro::Task<void> clearSessionOnUnauthorized(QPointer<AuthNotifier> notifier)
     }
 }
 
-std::optional<int> clientChildId(std::optional<qint64> id)
+std::optional<qint64> clientChildId(std::optional<qint64> id)
 {
-    return id ? std::optional<int>(int(*id)) : std::nullopt;
+    return id;
 }
 
 } // namespace
@@ -195,7 +195,7 @@ QCoro::Task<bool> AuthNotifier::saveSession(QJsonObject data)
 {
     QPointer<AuthNotifier> self(this);
     const std::optional<QString> token = json::optionalText(data, u"token");
-    const std::optional<int> id = json::optionalNumber(data, u"userId");
+    const std::optional<qint64> id = json::optionalNumber64(data, u"userId");
     if (!token || token->isEmpty() || !id) {
         setState(state_.copyWith({.authError = QStringLiteral("服务器返回的登录信息不完整")}));
         co_return false;
@@ -243,7 +243,7 @@ QCoro::Task<void> AuthNotifier::loadChildren()
                                   [&](const QJsonObject &c) { return childHasId(c, *stored); })) {
             chosen = stored;
         } else if (children.size() == 1) {
-            chosen = json::optionalNumber(children.first(), u"id");
+            chosen = json::optionalNumber64(children.first(), u"id");
         }
     } catch (...) {
         // The load fails to its caller, but never leaves the record loading: a sign-in that
@@ -284,7 +284,7 @@ QCoro::Task<bool> AuthNotifier::createChild(QString name)
         co_return false;
     }
     const QJsonObject child = response.data.toObject();
-    const std::optional<int> id = json::optionalNumber(child, u"id");
+    const std::optional<qint64> id = json::optionalNumber64(child, u"id");
     if (!id)
         co_return false;
     QList<QJsonObject> children = state_.children;

@@ -7,8 +7,8 @@ namespace mt {
 namespace {
 
 // A decimal integer with an optional sign and nothing around it; none for anything else,
-// including numbers beyond the range of int.
-std::optional<int> parseInteger(const QString &text)
+// including numbers beyond the range of qint64.
+std::optional<qint64> parseInteger(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -20,11 +20,11 @@ std::optional<int> parseInteger(const QString &text)
             return std::nullopt;
     }
     bool ok = false;
-    const int value = text.toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-bool inRange(const std::optional<int> &value, int low, int high)
+bool inRange(const std::optional<qint64> &value, int low, int high)
 {
     return value && *value >= low && *value <= high;
 }
@@ -72,9 +72,9 @@ std::optional<CurriculumLessonSelection> CurriculumLessonSelection::fromQuery(co
     if (!inRange(volume, 1, 5) || !inRange(unit, 1, 10) || !inRange(lesson, 1, 10))
         throw FormatError(kInvalidLessonLocationMessage);
     CurriculumLessonSelection s;
-    s.volume = *volume;
-    s.unit = *unit;
-    s.lesson = *lesson;
+    s.volume = int(*volume); // in range, checked above
+    s.unit = int(*unit);
+    s.lesson = int(*lesson);
     s.startCharId = parseInteger(query.value(QStringLiteral("startCharId")));
     s.review = query.value(QStringLiteral("review")) == QLatin1String("1");
     return s;
@@ -96,7 +96,7 @@ QString CurriculumLessonSelection::hubLocation() const
 }
 
 CurriculumLessonSelection curriculumLessonSelectionFor(const CurriculumLesson &lesson, bool review,
-                                                       std::optional<int> startCharId)
+                                                       std::optional<qint64> startCharId)
 {
     CurriculumLessonSelection s;
     s.volume = lesson.volume;
@@ -107,7 +107,7 @@ CurriculumLessonSelection curriculumLessonSelectionFor(const CurriculumLesson &l
     return s;
 }
 
-std::optional<int> curriculumLessonStart(const CurriculumLesson &lesson, bool review)
+std::optional<qint64> curriculumLessonStart(const CurriculumLesson &lesson, bool review)
 {
     if (lesson.locked || lesson.chars.isEmpty())
         return std::nullopt;
@@ -120,7 +120,7 @@ std::optional<int> curriculumLessonStart(const CurriculumLesson &lesson, bool re
     return lesson.chars.first().id;
 }
 
-QString curriculumLessonCta(const CurriculumLesson &lesson, std::optional<int> charId)
+QString curriculumLessonCta(const CurriculumLesson &lesson, std::optional<qint64> charId)
 {
     if (lesson.completed)
         return QStringLiteral("复习本课");
@@ -135,7 +135,7 @@ QString curriculumLessonCta(const CurriculumLesson &lesson, std::optional<int> c
 
 QString dailyPlanCta(const DailyPlan &plan, const DailyPlanTask &task, const QList<Character> &characters)
 {
-    const QList<int> remaining = plan.remainingFor(task);
+    const QList<qint64> remaining = plan.remainingFor(task);
     if (remaining.isEmpty()) {
         return plan.localPendingCompletedIds.isEmpty() ? QStringLiteral("今日课程已完成")
                                                        : QStringLiteral("学习记录待同步");

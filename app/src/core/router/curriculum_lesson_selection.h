@@ -32,7 +32,7 @@ public:
     int volume = 0;
     int unit = 0;
     int lesson = 0;
-    std::optional<int> startCharId;
+    std::optional<qint64> startCharId;
     bool review = false;
 
     // None when "source" is not exactly "curriculum"; a FormatError "课程地址无效" when volume
@@ -58,12 +58,12 @@ QMap<QString, QString> queryParameters(const QUrlQuery &query);
 
 // The lesson's coordinates with the given flag and start character.
 CurriculumLessonSelection curriculumLessonSelectionFor(const CurriculumLesson &lesson, bool review,
-                                                       std::optional<int> startCharId);
+                                                       std::optional<qint64> startCharId);
 // Where a lesson starts: none when locked or empty; the server's next character when learning;
 // in review the first character due for review, else the first character.
-std::optional<int> curriculumLessonStart(const CurriculumLesson &lesson, bool review);
+std::optional<qint64> curriculumLessonStart(const CurriculumLesson &lesson, bool review);
 // The call to action of a lesson on the growth map.
-QString curriculumLessonCta(const CurriculumLesson &lesson, std::optional<int> charId);
+QString curriculumLessonCta(const CurriculumLesson &lesson, std::optional<qint64> charId);
 // The call to action of today's plan for one of its tasks.
 QString dailyPlanCta(const DailyPlan &plan, const DailyPlanTask &task, const QList<Character> &characters);
 

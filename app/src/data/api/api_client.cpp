@@ -1,5 +1,6 @@
 #include "data/api/api_client.h"
 
+#include "core/async/async_event.h"
 #include "core/config/deployment.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace mt {
@@ -19,12 +21,21 @@ namespace mt {
 namespace {
 
 // How a request that did not end in an accepted answer failed.
-enum class FailureKind { connectionTimeout, connectionError, badResponse, cancelled, badCertificate, unknown };
+enum class FailureKind {
+    connectionTimeout,
+    receiveTimeout,
+    connectionError,
+    badResponse,
+    cancelled,
+    badCertificate,
+    unknown
+};
 
 bool isNetworkFailure(FailureKind kind)
 {
     switch (kind) {
     case FailureKind::connectionTimeout:
+    case FailureKind::receiveTimeout:
     case FailureKind::connectionError:
     case FailureKind::unknown:
         return true;
@@ -126,6 +137,44 @@ QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<QJsonValue>
     return send(QByteArrayLiteral("POST"), std::move(path), QUrlQuery(), std::move(data));
 }
 
+// Frees the request's place in flight however its coroutine ends.
+class ApiClient::Slot {
+public:
+    explicit Slot(ApiClient *client) : client_(client) {}
+    Slot(const Slot &) = delete;
+    Slot &operator=(const Slot &) = delete;
+    ~Slot()
+    {
+        if (client_)
+            client_->releaseSlot();
+    }
+
+private:
+    QPointer<ApiClient> client_;
+};
+
+QCoro::Task<void> ApiClient::acquireSlot()
+{
+    if (inFlight_ < std::max(1, settings_.maxRequestsInFlight)) {
+        ++inFlight_;
+        co_return;
+    }
+    auto turn = std::make_shared<AsyncEvent>();
+    waitingForSlot_.push_back(turn);
+    co_await turn->wait(); // a finished request handed its place over
+}
+
+void ApiClient::releaseSlot()
+{
+    if (waitingForSlot_.empty()) {
+        --inFlight_;
+        return;
+    }
+    const std::shared_ptr<AsyncEvent> next = waitingForSlot_.front();
+    waitingForSlot_.pop_front();
+    next->set();
+}
+
 QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQuery query,
                                          std::optional<QJsonValue> body)
 {
@@ -158,6 +207,9 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     }
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(tls);
+    // Every 3xx answer reaches the error mapping as a bad response: a followed redirect could
+    // re-send a record elsewhere (or as a GET) and have it taken as delivered.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QByteArray payload;
     if (body) {
@@ -167,36 +219,68 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
             payload = QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact);
     }
 
+    QPointer<ApiClient> self(this);
+    auto turn = acquireSlot();
+    co_await std::move(turn);
+    if (!self)
+        co_return unreadableEnvelope();
+    std::optional<Slot> slot;
+    slot.emplace(this);
+
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         method == "GET" ? network_->get(request) : network_->sendCustomRequest(request, method, payload));
 
-    // The connect timeout covers opening the connection and the TLS handshake; once the request
-    // is on its way the client waits as long as the connection lives.
+    // The connect timeout covers opening the connection and the TLS handshake only. A request is
+    // handed over only when one of the host's connections is free for it (the slot above), and
+    // the timer starts again whenever a socket starts connecting for it. Once the request is on
+    // its way, the idle timeout ends a connection that goes quiet (no byte of the answer).
     bool connectTimedOut = false;
+    bool receiveTimedOut = false;
     bool certificateRejected = false;
     QTimer connectTimer;
     connectTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&connectTimedOut, r = reply.get()] {
+    connectTimer.setInterval(settings_.connectTimeoutMs);
+    QTimer idleTimer;
+    idleTimer.setSingleShot(true);
+    idleTimer.setInterval(settings_.idleTimeoutMs);
+    QNetworkReply *r = reply.get();
+    QObject::connect(&connectTimer, &QTimer::timeout, r, [&connectTimedOut, r] {
         connectTimedOut = true;
         r->abort();
     });
-    auto connected = [&connectTimer] { connectTimer.stop(); };
-    QObject::connect(reply.get(), &QNetworkReply::encrypted, &connectTimer, connected);
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &connectTimer, connected);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &connectTimer, connected);
-    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &connectTimer,
+    QObject::connect(&idleTimer, &QTimer::timeout, r, [&receiveTimedOut, r] {
+        receiveTimedOut = true;
+        r->abort();
+    });
+    QObject::connect(r, &QNetworkReply::socketStartedConnecting, &connectTimer, [&connectTimer, &idleTimer] {
+        idleTimer.stop();
+        connectTimer.start();
+    });
+    // Progress on the connection: it is open, and the answer is not stuck.
+    auto active = [&connectTimer, &idleTimer] {
+        connectTimer.stop();
+        idleTimer.start();
+    };
+    QObject::connect(r, &QNetworkReply::encrypted, &idleTimer, active);
+    QObject::connect(r, &QNetworkReply::requestSent, &idleTimer, active);
+    QObject::connect(r, &QNetworkReply::uploadProgress, &idleTimer, active);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, &idleTimer, active);
+    QObject::connect(r, &QNetworkReply::downloadProgress, &idleTimer, active);
+    QObject::connect(r, &QNetworkReply::readyRead, &idleTimer, active);
+    QObject::connect(r, &QNetworkReply::sslErrors, &connectTimer,
                      [&certificateRejected](const QList<QSslError> &errors) {
                          if (!errors.isEmpty())
                              certificateRejected = true;
                      });
-    connectTimer.start(settings_.connectTimeoutMs);
+    connectTimer.start();
 
-    QPointer<ApiClient> self(this);
     // Named locals: g++ 12 mishandles temporaries with destructors inside a co_await expression.
     auto watched = qCoro(reply.get());
     auto finished = watched.waitForFinished(std::chrono::milliseconds(-1));
     co_await std::move(finished);
     connectTimer.stop();
+    idleTimer.stop();
+    slot.reset(); // the connection is free for the next request; the sign-out below needs none
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     std::optional<int> status;
@@ -221,6 +305,8 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     FailureKind kind;
     if (connectTimedOut)
         kind = FailureKind::connectionTimeout;
+    else if (receiveTimedOut)
+        kind = FailureKind::receiveTimeout;
     else if (certificateRejected)
         kind = FailureKind::badCertificate;
     else if (transport == FailureKind::connectionError)
@@ -230,16 +316,20 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     else
         kind = transport;
     const bool network = isNetworkFailure(kind);
-    if (kind == FailureKind::connectionError)
-        status.reset(); // a connection lost mid-answer delivered no answer to read
+    if (kind == FailureKind::connectionError || kind == FailureKind::receiveTimeout)
+        status.reset(); // a connection lost or stalled mid-answer delivered no answer to read
 
     // Error interception: a 401 signs the account out before the caller sees the answer.
     if (status && *status == 401 && self) {
         token_.reset();
         if (onUnauthorized_) {
+            // The caller gets its envelope even when signing out fails: get and post never throw.
             UnauthorizedAction action = onUnauthorized_;
-            auto signedOut = action();
-            co_await std::move(signedOut);
+            try {
+                auto signedOut = action();
+                co_await std::move(signedOut);
+            } catch (...) {
+            }
         }
     }
 

@@ -6,6 +6,7 @@
 #include "data/models/json_read.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QJsonArray>
 #include <QSet>
 #include <QUrl>
@@ -47,6 +48,10 @@ std::optional<Character> readCharacter(const QJsonValue &data)
     }
 }
 
+// How many detail fetches of the learned list are in flight at once: fewer than the client's
+// connections, so a recorded answer does not wait behind the list.
+constexpr qsizetype kLearnedFetchesInFlight = 4;
+
 bool isBlank(const std::optional<QString> &text)
 {
     return !text || text->trimmed().isEmpty();
@@ -56,7 +61,7 @@ bool isBlank(const std::optional<QString> &text)
 
 CharacterApi::CharacterApi(ApiClient *client, LocalStorageService storage) : client_(client), storage_(storage) {}
 
-QCoro::Task<std::optional<Character>> CharacterApi::getCharacter(int id)
+QCoro::Task<std::optional<Character>> CharacterApi::getCharacter(qint64 id)
 {
     return fetchCharacter(client_, QStringLiteral("/characters/") + QString::number(id));
 }
@@ -100,7 +105,7 @@ QCoro::Task<std::optional<Character>> CharacterApi::fetchCharacter(ApiClient *cl
 QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, LocalStorageService storage,
                                                         qint64 userId)
 {
-    const std::optional<int> child = client->childId();
+    const std::optional<qint64> child = client->childId();
     if (!child)
         co_return QList<Character>();
     const qint64 childId = *child;
@@ -116,8 +121,8 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
         || !response.data.toObject().value(QLatin1String("list")).isArray())
         co_return copy;
 
-    QList<int> ids;
-    QSet<int> seen;
+    QList<qint64> ids;
+    QSet<qint64> seen;
     const QJsonArray list = response.data.toObject().value(QLatin1String("list")).toArray();
     for (const QJsonValue &entry : list) {
         if (!entry.isObject())
@@ -128,25 +133,32 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
         const QJsonValue idValue = o.value(QLatin1String("id"));
         if (correctCount <= 0 || !idValue.isDouble() || !std::isfinite(idValue.toDouble()))
             continue;
-        const int id = json::truncateToInt(idValue.toDouble());
+        const qint64 id = json::exactInt64(idValue).value_or(json::truncateToInt64(idValue.toDouble()));
         if (seen.contains(id))
             continue;
         seen.insert(id);
         ids.append(id);
     }
 
-    std::vector<QCoro::Task<std::optional<Character>>> fetches;
-    fetches.reserve(ids.size());
-    for (int id : ids)
-        fetches.push_back(fetchCharacter(client, QStringLiteral("/characters/") + QString::number(id)));
-    QHash<int, Character> copyById;
+    // A few fetches at a time: the list may hold 1,500 ids, and the other requests of the
+    // application must not queue behind all of them.
+    auto results = std::make_shared<FetchResults>(ids);
+    std::vector<QCoro::Task<void>> workers;
+    const qsizetype workerCount = std::min<qsizetype>(kLearnedFetchesInFlight, ids.size());
+    workers.reserve(workerCount);
+    for (qsizetype i = 0; i < workerCount; ++i)
+        workers.push_back(fetchWorker(client, results));
+    for (auto &worker : workers)
+        co_await std::move(worker);
+
+    QHash<qint64, Character> copyById;
     for (const Character &c : copy) {
         if (!copyById.contains(c.id))
             copyById.insert(c.id, c);
     }
     QList<Character> learned;
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        const std::optional<Character> fetched = co_await std::move(fetches[i]);
+        const std::optional<Character> &fetched = results->characters.at(i);
         if (fetched)
             learned.append(*fetched);
         else if (copyById.contains(ids.at(i)))
@@ -155,6 +167,16 @@ QCoro::Task<QList<Character>> CharacterApi::loadLearned(ApiClient *client, Local
     auto saved = storage.saveLearnedCharacters(userId, childId, learned);
     co_await std::move(saved);
     co_return learned;
+}
+
+QCoro::Task<void> CharacterApi::fetchWorker(ApiClient *client, std::shared_ptr<FetchResults> results)
+{
+    while (results->next < results->ids.size()) {
+        const qsizetype i = results->next++;
+        auto fetch = fetchCharacter(client, QStringLiteral("/characters/") + QString::number(results->ids.at(i)));
+        std::optional<Character> fetched = co_await std::move(fetch);
+        results->characters[i] = std::move(fetched);
+    }
 }
 
 QCoro::Task<QList<Character>> CharacterApi::loadReviewList(ApiClient *client, qint64 userId)
@@ -168,7 +190,7 @@ QCoro::Task<QList<Character>> CharacterApi::loadReviewList(ApiClient *client, qi
         co_return QList<Character>();
     if (!response.data.isArray())
         throw TypeError(QStringLiteral("复习列表必须是数组"));
-    QList<int> ids;
+    QList<qint64> ids;
     const QJsonArray list = response.data.toArray();
     for (const QJsonValue &entry : list) {
         if (!entry.isObject())
@@ -177,7 +199,7 @@ QCoro::Task<QList<Character>> CharacterApi::loadReviewList(ApiClient *client, qi
     }
     std::vector<QCoro::Task<std::optional<Character>>> fetches;
     fetches.reserve(ids.size());
-    for (int id : ids)
+    for (qint64 id : ids)
         fetches.push_back(fetchCharacter(client, QStringLiteral("/characters/") + QString::number(id)));
     QList<Character> due;
     for (auto &fetch : fetches) {
@@ -216,7 +238,7 @@ QJsonObject CharacterApi::learningRecord(const LearningAnswer &answer, qint64 ch
 
 QCoro::Task<SyncResult> CharacterApi::record(ApiClient *client, LocalStorageService storage, LearningAnswer answer)
 {
-    const std::optional<int> child = client->childId();
+    const std::optional<qint64> child = client->childId();
     if (!child)
         co_return refused(QStringLiteral("请先选择孩子"));
     const qint64 childId = *child;
@@ -257,7 +279,7 @@ QCoro::Task<SyncResult> CharacterApi::record(ApiClient *client, LocalStorageServ
 
 QCoro::Task<void> CharacterApi::flush(ApiClient *client, LocalStorageService storage, qint64 userId)
 {
-    const std::optional<int> child = client->childId();
+    const std::optional<qint64> child = client->childId();
     if (!child)
         co_return;
     co_await storage.init();

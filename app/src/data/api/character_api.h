@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace mt {
@@ -18,7 +19,7 @@ class ApiClient;
 // One answer of the learn session's test step, to be recorded. A first learning (not a review)
 // must carry all five plan members.
 struct LearningAnswer {
-    int charId = 0;
+    qint64 charId = 0;
     std::optional<QString> contentVersion;
     std::optional<QString> curriculumVersion;
     int durationSeconds = 1; // the caller limits it to 1..600
@@ -40,7 +41,7 @@ public:
     explicit CharacterApi(ApiClient *client, LocalStorageService storage = LocalStorageService());
 
     // None on any failure.
-    QCoro::Task<std::optional<Character>> getCharacter(int id);
+    QCoro::Task<std::optional<Character>> getCharacter(qint64 id);
     QCoro::Task<std::optional<Character>> getCharacterByChar(QString character);
     // The child's learned characters; the device copy when the server cannot give the list.
     QCoro::Task<QList<Character>> getLearnedCharacters(qint64 userId);
@@ -55,6 +56,15 @@ public:
     static QJsonObject learningRecord(const LearningAnswer &answer, qint64 childId);
 
 private:
+    // The detail fetches of one learned list, shared by its workers: each takes the next id.
+    struct FetchResults {
+        explicit FetchResults(QList<qint64> wanted) : ids(std::move(wanted)), characters(ids.size()) {}
+        QList<qint64> ids;
+        QList<std::optional<Character>> characters; // by index of ids
+        qsizetype next = 0;
+    };
+    static QCoro::Task<void> fetchWorker(ApiClient *client, std::shared_ptr<FetchResults> results);
+
     static QCoro::Task<std::optional<Character>> fetchCharacter(ApiClient *client, QString path);
     static QCoro::Task<QList<Character>> loadLearned(ApiClient *client, LocalStorageService storage, qint64 userId);
     static QCoro::Task<QList<Character>> loadReviewList(ApiClient *client, qint64 userId);

@@ -130,12 +130,12 @@ void CurriculumApi::validateVolume(const CurriculumVolume &volume)
     }
 }
 
-std::optional<int> CurriculumApi::furthestResumeId(const CurriculumLesson &lesson, std::optional<int> cursor,
-                                                   bool review, std::optional<int> candidate)
+std::optional<qint64> CurriculumApi::furthestResumeId(const CurriculumLesson &lesson, std::optional<qint64> cursor,
+                                                      bool review, std::optional<qint64> candidate)
 {
     if (!cursor)
         return candidate;
-    const auto find = [&lesson](int id) -> const CurriculumChar * {
+    const auto find = [&lesson](qint64 id) -> const CurriculumChar * {
         for (const CurriculumChar &c : lesson.chars) {
             if (c.id == id)
                 return &c;
@@ -163,11 +163,11 @@ QCoro::Task<CurriculumLessonSession> CurriculumApi::getLesson(CurriculumLessonSe
     return openLesson(client_, storage_, selection, userId);
 }
 
-QCoro::Task<void> CurriculumApi::saveCursor(std::optional<int> charId, CurriculumLessonSelection selection,
+QCoro::Task<void> CurriculumApi::saveCursor(std::optional<qint64> charId, CurriculumLessonSelection selection,
                                             qint64 userId)
 {
     // Everything the call needs is copied before the first wait.
-    const std::optional<int> childId = client_->childId();
+    const std::optional<qint64> childId = client_->childId();
     LocalStorageService storage = storage_;
     if (!childId)
         co_return;
@@ -180,7 +180,7 @@ QCoro::Task<void> CurriculumApi::saveCursor(std::optional<int> charId, Curriculu
 QCoro::Task<CurriculumVolumeResult> CurriculumApi::loadVolume(ApiClient *client, LocalStorageService storage,
                                                               qint64 userId, int volume)
 {
-    const std::optional<int> child = client->childId();
+    const std::optional<qint64> child = client->childId();
     if (!child)
         throw StateError(kSelectChild);
     const qint64 childId = *child;
@@ -249,7 +249,7 @@ QCoro::Task<Character> CurriculumApi::getCharacterStrict(ApiClient *client, Curr
 QCoro::Task<CurriculumLessonSession> CurriculumApi::openLesson(ApiClient *client, LocalStorageService storage,
                                                                CurriculumLessonSelection selection, qint64 userId)
 {
-    const std::optional<int> child = client->childId();
+    const std::optional<qint64> child = client->childId();
     if (!child)
         throw StateError(kSelectChild);
     const qint64 childId = *child;
@@ -299,7 +299,7 @@ QCoro::Task<CurriculumLessonSession> CurriculumApi::openLesson(ApiClient *client
         characters = *copy;
     }
 
-    std::optional<int> cursor =
+    std::optional<qint64> cursor =
         storage.getCurriculumCursor(userId, childId, selection.volume, selection.unit, selection.lesson);
     if (cursor == -1 && lesson.completed) {
         auto removed = storage.saveCurriculumCursor(userId, childId, selection.volume, selection.unit,
@@ -311,9 +311,9 @@ QCoro::Task<CurriculumLessonSession> CurriculumApi::openLesson(ApiClient *client
     CurriculumLessonSession session;
     session.lesson = lesson;
     session.lessonCompleted = cursor == -1 ? true : (selection.review ? false : lesson.completed);
-    const std::optional<int> candidate =
+    const std::optional<qint64> candidate =
         selection.review ? selection.startCharId : (lesson.nextCharId ? lesson.nextCharId : selection.startCharId);
-    const std::optional<int> resume =
+    const std::optional<qint64> resume =
         session.lessonCompleted ? std::nullopt : furthestResumeId(lesson, cursor, selection.review, candidate);
 
     int startIndex = 0;

@@ -42,13 +42,13 @@ public:
     QCoro::Task<CurriculumLessonSession> getLesson(CurriculumLessonSelection selection, qint64 userId);
     // Stores the character at which the lesson resumes (-1: finished; none removes it).
     // Fails when no device copy of the volume exists. Does nothing without a current child.
-    QCoro::Task<void> saveCursor(std::optional<int> charId, CurriculumLessonSelection selection, qint64 userId);
+    QCoro::Task<void> saveCursor(std::optional<qint64> charId, CurriculumLessonSelection selection, qint64 userId);
 
     // The fixed shape: 10 units of 10 lessons of 3 characters, numbered in order.
     static void validateVolume(const CurriculumVolume &volume);
     // The later of the device's cursor and the server's (or caller's) candidate.
-    static std::optional<int> furthestResumeId(const CurriculumLesson &lesson, std::optional<int> cursor, bool review,
-                                               std::optional<int> candidate);
+    static std::optional<qint64> furthestResumeId(const CurriculumLesson &lesson, std::optional<qint64> cursor,
+                                                  bool review, std::optional<qint64> candidate);
 
 private:
     static QCoro::Task<CurriculumVolumeResult> loadVolume(ApiClient *client, LocalStorageService storage,

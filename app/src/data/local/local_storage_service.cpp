@@ -445,8 +445,8 @@ std::optional<QString> LocalStorageService::curriculumCursorKey(qint64 userId, q
                                                            num(lesson), curriculumVersion, contentVersion});
 }
 
-std::optional<int> LocalStorageService::getCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit,
-                                                            int lesson) const
+std::optional<qint64> LocalStorageService::getCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit,
+                                                               int lesson) const
 {
     const auto key = curriculumCursorKey(userId, childId, volume, unit, lesson);
     if (!key)
@@ -454,11 +454,11 @@ std::optional<int> LocalStorageService::getCurriculumCursor(qint64 userId, qint6
     const auto value = prefs().getInt(*key);
     if (!value)
         return std::nullopt;
-    return int(*value);
+    return *value;
 }
 
 QCoro::Task<void> LocalStorageService::saveCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit,
-                                                            int lesson, std::optional<int> charId)
+                                                            int lesson, std::optional<qint64> charId)
 {
     const auto key = curriculumCursorKey(userId, childId, volume, unit, lesson);
     if (!key)

@@ -86,9 +86,9 @@ public:
     QCoro::Task<void> saveLearnedCharacters(qint64 userId, qint64 childId, QList<Character> characters);
     QJsonArray getLearnedCharacterObjects(qint64 userId, qint64 childId) const;
     QCoro::Task<void> saveLearnedCharacterObjects(qint64 userId, qint64 childId, QJsonArray characters);
-    std::optional<int> getCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit, int lesson) const;
+    std::optional<qint64> getCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit, int lesson) const;
     QCoro::Task<void> saveCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit, int lesson,
-                                           std::optional<int> charId);
+                                           std::optional<qint64> charId);
 
     // --- Daily plan cache (per account, child and date) ---
     std::optional<QJsonObject> getDailyPlan(qint64 userId, qint64 childId, const QString &date) const;

@@ -381,7 +381,7 @@ bool SyncService::hasValidFirstLearningResponse(const QString &type, const QJson
         return false;
     if (!member(plan, "tasks").isArray() || !member(plan, "completedNewCharIds").isArray())
         return false;
-    const auto charId = strictInt(member(payload, "charId"));
+    const auto charId = strictId(member(payload, "charId"));
     const QJsonValue taskId = member(payload, "taskId");
     if (!charId || !taskId.isString())
         return false;

@@ -50,14 +50,20 @@ std::optional<int> stageFromLevel(const std::optional<QString> &level)
     return value;
 }
 
+// The absolute address of a recorded voice. An address that does not parse, or that resolves to
+// no host to fetch from, is no voice, like an absent one: one bad address must not make the
+// whole character unreadable.
 std::optional<QString> resolveVoice(const std::optional<QString> &reference, const QUrl &base)
 {
     if (!reference || reference->isEmpty())
         return std::nullopt;
     const QUrl parsed(*reference);
     if (!parsed.isValid())
-        throw FormatError(QStringLiteral("音频地址无效: ") + *reference);
-    return base.resolved(parsed).toString(QUrl::FullyEncoded);
+        return std::nullopt;
+    const QUrl resolved = base.resolved(parsed);
+    if (!resolved.isValid() || resolved.scheme().isEmpty() || resolved.host().isEmpty())
+        return std::nullopt;
+    return resolved.toString(QUrl::FullyEncoded);
 }
 
 } // namespace
@@ -66,7 +72,7 @@ Character Character::fromJson(const QJsonValue &json, const QUrl &assetBase)
 {
     const QJsonObject o = json::requireObject(json, u"汉字");
     Character c;
-    c.id = json::requiredInteger(o, u"id");
+    c.id = json::requiredInteger64(o, u"id");
     c.character = json::requiredText(o, u"char");
     c.pinyin = json::requiredText(o, u"pinyin");
 

@@ -15,7 +15,7 @@ namespace mt {
 // The full teaching record of one character as the server describes it: reading, words,
 // sentence and the addresses of its recorded voices. Immutable value.
 struct Character {
-    int id = 0;
+    qint64 id = 0;
     QString character;  // the character itself (JSON "char")
     QString pinyin;     // reading with tone marks
     int stage = 1;      // difficulty stage

@@ -85,7 +85,7 @@ CurriculumChar CurriculumChar::fromJson(const QJsonValue &json)
 {
     const QJsonObject o = json::requireObject(json, u"课程字");
     CurriculumChar c;
-    c.id = json::requiredNumber(o, u"id");
+    c.id = json::requiredNumber64(o, u"id");
     c.character = json::requiredText(o, u"char");
     c.pinyin = json::requiredText(o, u"pinyin");
     c.curriculumOrder = json::requiredNumber(o, u"curriculumOrder");
@@ -116,7 +116,7 @@ CurriculumLesson CurriculumLesson::fromJson(const QJsonValue &json)
     l.learnedCount = json::requiredNumber(o, u"learnedCount");
     l.reviewDueCount = json::requiredNumber(o, u"reviewDueCount");
     l.locked = json::requiredBool(o, u"locked");
-    l.nextCharId = json::optionalNumber(o, u"nextCharId");
+    l.nextCharId = json::optionalNumber64(o, u"nextCharId");
     return l;
 }
 
@@ -160,11 +160,11 @@ CurriculumVolume CurriculumVolume::fromJson(const QJsonValue &json)
     CurriculumVolume v;
     v.curriculumVersion = *curriculumVersion;
     v.contentVersion = *contentVersion;
-    v.childId = json::requiredNumber(o, u"childId");
+    v.childId = json::requiredNumber64(o, u"childId");
     v.volume = json::requiredNumber(o, u"volume");
     v.units = requiredObjectList<CurriculumUnit>(o, u"units", &CurriculumUnit::fromJson);
     v.globalNextLesson = optionalRef(o, u"globalNextLesson");
-    v.globalNextCharId = json::optionalNumber(o, u"globalNextCharId");
+    v.globalNextCharId = json::optionalNumber64(o, u"globalNextCharId");
     v.volumeNextLesson = optionalRef(o, u"volumeNextLesson");
     return v;
 }

@@ -30,7 +30,7 @@ struct CurriculumLessonRef {
 };
 
 struct CurriculumChar {
-    int id = 0;
+    qint64 id = 0;
     QString character; // the character itself (JSON "char")
     QString pinyin;
     int curriculumOrder = 0; // position in the whole curriculum; larger means later
@@ -50,7 +50,7 @@ struct CurriculumLesson {
     int learnedCount = 0;
     int reviewDueCount = 0;
     bool locked = false;
-    std::optional<int> nextCharId; // where the server says to continue
+    std::optional<qint64> nextCharId; // where the server says to continue
 
     static CurriculumLesson fromJson(const QJsonValue &json);
     QJsonObject toJson() const;
@@ -67,13 +67,13 @@ struct CurriculumUnit {
 };
 
 struct CurriculumVolume {
-    int childId = 0;
+    qint64 childId = 0;
     int volume = 0;
     QString curriculumVersion; // never empty
     QString contentVersion;    // never empty
     QList<CurriculumUnit> units;
     std::optional<CurriculumLessonRef> globalNextLesson; // across all volumes
-    std::optional<int> globalNextCharId;                 // across all volumes
+    std::optional<qint64> globalNextCharId;                // across all volumes
     std::optional<CurriculumLessonRef> volumeNextLesson; // within this volume
 
     // Fails with the FormatError "课程版本信息缺失" before anything else when a version is absent

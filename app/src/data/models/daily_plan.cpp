@@ -19,16 +19,16 @@ const QString kReview = QStringLiteral("review");
     throw FormatError(QString::fromUtf16(message));
 }
 
-QJsonArray idsToJson(const QList<int> &ids)
+QJsonArray idsToJson(const QList<qint64> &ids)
 {
     QJsonArray array;
-    for (int id : ids)
+    for (qint64 id : ids)
         array.append(id);
     return array;
 }
 
 // Absent or null gives an empty list; anything else must be a valid id list.
-QList<int> optionalCharacterIds(const QJsonObject &object, QStringView key, const QString &label)
+QList<qint64> optionalCharacterIds(const QJsonObject &object, QStringView key, const QString &label)
 {
     const QJsonValue value = object.value(key);
     if (json::isAbsent(value))
@@ -37,10 +37,10 @@ QList<int> optionalCharacterIds(const QJsonObject &object, QStringView key, cons
 }
 
 // `ids` followed by those of `more` (>= 1) that are not yet in it, each once.
-QList<int> appendDistinct(QList<int> ids, const QList<int> &more)
+QList<qint64> appendDistinct(QList<qint64> ids, const QList<qint64> &more)
 {
-    QSet<int> seen(ids.cbegin(), ids.cend());
-    for (int id : more) {
+    QSet<qint64> seen(ids.cbegin(), ids.cend());
+    for (qint64 id : more) {
         if (id >= 1 && !seen.contains(id)) {
             seen.insert(id);
             ids.append(id);
@@ -69,16 +69,21 @@ std::optional<int> strictInt(const QJsonValue &value)
     return json::exactInt(value);
 }
 
-QList<int> parseCharacterIds(const QJsonValue &value, const QString &label)
+std::optional<qint64> strictId(const QJsonValue &value)
+{
+    return json::exactInt64(value);
+}
+
+QList<qint64> parseCharacterIds(const QJsonValue &value, const QString &label)
 {
     if (!value.isArray())
         throw FormatError(label + QStringLiteral(" 必须是数组"));
     const QJsonArray array = value.toArray();
-    QList<int> ids;
+    QList<qint64> ids;
     ids.reserve(array.size());
-    QSet<int> seen;
+    QSet<qint64> seen;
     for (const QJsonValue &element : array) {
-        const std::optional<int> id = strictInt(element);
+        const std::optional<qint64> id = strictId(element);
         if (!id || *id < 1)
             throw FormatError(label + QStringLiteral(" 含无效汉字ID"));
         if (seen.contains(*id))
@@ -89,14 +94,14 @@ QList<int> parseCharacterIds(const QJsonValue &value, const QString &label)
     return ids;
 }
 
-QMap<int, int> parsePendingWrongCounts(const QJsonValue &value)
+QMap<qint64, int> parsePendingWrongCounts(const QJsonValue &value)
 {
     if (json::isAbsent(value))
         return {};
     if (!value.isObject())
         formatError(u"待同步错题计数必须是对象");
     const QJsonObject object = value.toObject();
-    QMap<int, int> counts;
+    QMap<qint64, int> counts;
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QString key = it.key();
         // A decimal integer: an optional sign and ASCII digits, nothing else.
@@ -105,7 +110,7 @@ QMap<int, int> parsePendingWrongCounts(const QJsonValue &value)
         for (qsizetype i = start; digitsOnly && i < key.size(); ++i)
             digitsOnly = isAsciiDigit(key.at(i));
         bool ok = false;
-        const int charId = digitsOnly ? key.toInt(&ok, 10) : 0;
+        const qint64 charId = digitsOnly ? key.toLongLong(&ok, 10) : 0;
         const std::optional<int> count = strictInt(it.value());
         if (!ok || charId < 1 || !count || *count < 1)
             formatError(u"待同步错题计数无效");
@@ -187,7 +192,7 @@ DailyPlanCharacterProgress DailyPlanCharacterProgress::fromJson(const QJsonValue
 {
     const QJsonObject o = json::requireObject(json, u"今日字进度");
     DailyPlanCharacterProgress p;
-    p.charId = json::optionalNumber(o, u"charId").value_or(0);
+    p.charId = json::optionalNumber64(o, u"charId").value_or(0);
     p.todayCorrectCount = json::optionalNumber(o, u"todayCorrectCount").value_or(0);
     p.todayWrongCount = json::optionalNumber(o, u"todayWrongCount").value_or(0);
     if (const QJsonValue v = o.value(u"lastResult"); !json::isAbsent(v))
@@ -213,7 +218,7 @@ DailyPlan DailyPlan::fromJson(const QJsonValue &json)
     const QJsonObject o = json::requireObject(json, u"今日计划");
     DailyPlan plan;
     plan.planId = json::textFormOr(o, u"planId").trimmed();
-    const std::optional<int> childId = strictInt(o.value(u"childId"));
+    const std::optional<qint64> childId = strictId(o.value(u"childId"));
     plan.date = json::textFormOr(o, u"date");
     const std::optional<int> version = strictInt(o.value(u"version"));
     plan.curriculumVersion = json::textFormOr(o, u"curriculumVersion").trimmed();
@@ -300,8 +305,8 @@ QJsonObject DailyPlan::toJson() const
     };
 }
 
-DailyPlan DailyPlan::withPendingOverlay(const QList<int> &pendingCompletedIds,
-                                        const QMap<int, int> &pendingWrongCounts) const
+DailyPlan DailyPlan::withPendingOverlay(const QList<qint64> &pendingCompletedIds,
+                                        const QMap<qint64, int> &pendingWrongCounts) const
 {
     DailyPlan copy = *this;
     copy.localPendingCompletedIds = appendDistinct({}, pendingCompletedIds);
@@ -313,7 +318,7 @@ DailyPlan DailyPlan::withPendingOverlay(const QList<int> &pendingCompletedIds,
     return copy;
 }
 
-DailyPlan DailyPlan::withPendingWrong(int charId) const
+DailyPlan DailyPlan::withPendingWrong(qint64 charId) const
 {
     DailyPlan copy = *this;
     if (charId >= 1) {
@@ -324,7 +329,7 @@ DailyPlan DailyPlan::withPendingWrong(int charId) const
     return copy;
 }
 
-DailyPlan DailyPlan::completeLocally(const DailyPlanTask &task, const QList<int> &charIds) const
+DailyPlan DailyPlan::completeLocally(const DailyPlanTask &task, const QList<qint64> &charIds) const
 {
     DailyPlan copy = *this;
     if (task.type == kReview)
@@ -334,19 +339,19 @@ DailyPlan DailyPlan::completeLocally(const DailyPlanTask &task, const QList<int>
     return copy;
 }
 
-QList<int> DailyPlan::completedFor(const QString &taskType) const
+QList<qint64> DailyPlan::completedFor(const QString &taskType) const
 {
     if (taskType == kReview)
         return completedReviewCharIds;
     return appendDistinct(completedNewCharIds, localPendingCompletedIds);
 }
 
-QList<int> DailyPlan::remainingFor(const DailyPlanTask &task) const
+QList<qint64> DailyPlan::remainingFor(const DailyPlanTask &task) const
 {
-    const QList<int> done = completedFor(task.type);
-    const QSet<int> doneSet(done.cbegin(), done.cend());
-    QList<int> remaining;
-    for (int id : task.charIds) {
+    const QList<qint64> done = completedFor(task.type);
+    const QSet<qint64> doneSet(done.cbegin(), done.cend());
+    QList<qint64> remaining;
+    for (qint64 id : task.charIds) {
         if (!doneSet.contains(id))
             remaining.append(id);
     }
@@ -358,7 +363,7 @@ bool DailyPlan::isTaskComplete(const DailyPlanTask &task) const
     return !task.charIds.isEmpty() && remainingFor(task).isEmpty();
 }
 
-int DailyPlan::localPendingWrongCount(int charId) const
+int DailyPlan::localPendingWrongCount(qint64 charId) const
 {
     return localPendingWrongCounts.value(charId, 0);
 }

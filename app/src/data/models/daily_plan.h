@@ -20,19 +20,21 @@ namespace mt {
 // The integer of a JSON number that is finite and has no fractional part (3 and 3.0 give 3);
 // none for texts such as "3", fractions, null, and numbers beyond the range of int.
 std::optional<int> strictInt(const QJsonValue &value);
+// The same for ids, which are 64-bit.
+std::optional<qint64> strictId(const QJsonValue &value);
 // A list of distinct character ids >= 1, in list order. Fails with `label` + " 必须是数组",
 // `label` + " 含无效汉字ID" or `label` + " 含重复汉字ID".
-QList<int> parseCharacterIds(const QJsonValue &value, const QString &label);
+QList<qint64> parseCharacterIds(const QJsonValue &value, const QString &label);
 // Character id -> pending wrong answers. Absent or null gives an empty map; fails with
 // "待同步错题计数必须是对象" or "待同步错题计数无效".
-QMap<int, int> parsePendingWrongCounts(const QJsonValue &value);
+QMap<qint64, int> parsePendingWrongCounts(const QJsonValue &value);
 // YYYY-MM-DD in ASCII digits, nothing before or after, naming a real calendar day.
 bool isValidDateOnly(QStringView text);
 
 struct DailyPlanTask {
     QString taskId;     // non-empty, trimmed
     QString type;       // "learn" or "review"
-    QList<int> charIds; // distinct ids >= 1, in order
+    QList<qint64> charIds; // distinct ids >= 1, in order
 
     static DailyPlanTask fromJson(const QJsonValue &json);
     QJsonObject toJson() const;
@@ -53,7 +55,7 @@ struct DailyCourse {
 };
 
 struct DailyPlanCharacterProgress {
-    int charId = 0;
+    qint64 charId = 0;
     int todayCorrectCount = 0;
     int todayWrongCount = 0;
     std::optional<QString> lastResult;
@@ -66,17 +68,17 @@ struct DailyPlanCharacterProgress {
 
 struct DailyPlan {
     QString planId;
-    int childId = 0;
+    qint64 childId = 0;
     QString date; // YYYY-MM-DD
     int version = 0;
     QString curriculumVersion;
     QString contentVersion;
     QList<DailyPlanTask> tasks; // unique task ids, exactly one "learn" task
     QStringList completedTaskIds;
-    QList<int> completedNewCharIds;
-    QList<int> localPendingCompletedIds;    // overlay: done here, not yet confirmed
-    QMap<int, int> localPendingWrongCounts; // overlay: wrong answers here, not yet confirmed
-    QList<int> completedReviewCharIds;
+    QList<qint64> completedNewCharIds;
+    QList<qint64> localPendingCompletedIds;    // overlay: done here, not yet confirmed
+    QMap<qint64, int> localPendingWrongCounts; // overlay: wrong answers here, not yet confirmed
+    QList<qint64> completedReviewCharIds;
     DailyCourse course;
     QList<DailyPlanCharacterProgress> characterProgress;
 
@@ -88,23 +90,23 @@ struct DailyPlan {
 
     // A copy carrying the given overlay: the ids without repeats (first occurrence first) and a
     // copy of the counts. Ids and counts below 1 are left out, so the copy stays readable.
-    DailyPlan withPendingOverlay(const QList<int> &pendingCompletedIds, const QMap<int, int> &pendingWrongCounts) const;
+    DailyPlan withPendingOverlay(const QList<qint64> &pendingCompletedIds, const QMap<qint64, int> &pendingWrongCounts) const;
     // A copy with one more pending wrong answer for the character (ids below 1 are ignored).
-    DailyPlan withPendingWrong(int charId) const;
+    DailyPlan withPendingWrong(qint64 charId) const;
     // A copy with the characters added, without repeats and after the earlier entries, to
     // completedReviewCharIds for a "review" task and to localPendingCompletedIds otherwise.
     // Ids below 1 are ignored.
-    DailyPlan completeLocally(const DailyPlanTask &task, const QList<int> &charIds) const;
+    DailyPlan completeLocally(const DailyPlanTask &task, const QList<qint64> &charIds) const;
 
     // "review": completedReviewCharIds; any other type: completedNewCharIds followed by the
     // pending ids not already in it.
-    QList<int> completedFor(const QString &taskType) const;
+    QList<qint64> completedFor(const QString &taskType) const;
     // The task's characters, in order, that completedFor(task.type) does not hold.
-    QList<int> remainingFor(const DailyPlanTask &task) const;
+    QList<qint64> remainingFor(const DailyPlanTask &task) const;
     // A task with at least one character and nothing remaining.
     bool isTaskComplete(const DailyPlanTask &task) const;
     // The overlay count for the character, 0 when absent.
-    int localPendingWrongCount(int charId) const;
+    int localPendingWrongCount(qint64 charId) const;
 };
 
 } // namespace mt

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <climits>
+#include <limits>
 #include <cmath>
 
 namespace mt {
@@ -142,6 +143,78 @@ std::optional<int> optionalInteger(const QJsonObject &object, QStringView key)
     if (isAbsent(value))
         return std::nullopt;
     const std::optional<int> whole = exactInt(value);
+    if (!whole)
+        wrongType(key, QStringLiteral("整数"), value);
+    return whole;
+}
+
+qint64 truncateToInt64(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    if (number >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    if (number <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(number); // toward zero
+}
+
+std::optional<qint64> exactInt64(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    // Qt keeps whole numbers read from JSON text as 64-bit integers; toInteger gives them
+    // exactly, and gives the default for fractions and numbers out of range.
+    const qint64 whole = value.toInteger(0);
+    if (whole != value.toInteger(1))
+        return std::nullopt;
+    return whole;
+}
+
+namespace {
+
+qint64 truncatedNumber64(const QJsonValue &value)
+{
+    if (const std::optional<qint64> whole = exactInt64(value))
+        return *whole;
+    return truncateToInt64(value.toDouble());
+}
+
+} // namespace
+
+qint64 requiredNumber64(const QJsonObject &object, QStringView key)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        wrongType(key, QStringLiteral("数字"), value);
+    return truncatedNumber64(value);
+}
+
+std::optional<qint64> optionalNumber64(const QJsonObject &object, QStringView key)
+{
+    const QJsonValue value = object.value(key);
+    if (isAbsent(value))
+        return std::nullopt;
+    if (!value.isDouble())
+        wrongType(key, QStringLiteral("数字"), value);
+    return truncatedNumber64(value);
+}
+
+qint64 requiredInteger64(const QJsonObject &object, QStringView key)
+{
+    const QJsonValue value = object.value(key);
+    const std::optional<qint64> whole = exactInt64(value);
+    if (!whole)
+        wrongType(key, QStringLiteral("整数"), value);
+    return *whole;
+}
+
+std::optional<qint64> optionalInteger64(const QJsonObject &object, QStringView key)
+{
+    const QJsonValue value = object.value(key);
+    if (isAbsent(value))
+        return std::nullopt;
+    const std::optional<qint64> whole = exactInt64(value);
     if (!whole)
         wrongType(key, QStringLiteral("整数"), value);
     return whole;

@@ -39,6 +39,14 @@ std::optional<int> optionalNumber(const QJsonObject &object, QStringView key);
 int requiredInteger(const QJsonObject &object, QStringView key);
 std::optional<int> optionalInteger(const QJsonObject &object, QStringView key);
 
+// The same for ids (accounts, children, characters), which are 64-bit: never narrowed to int.
+qint64 truncateToInt64(double number);
+std::optional<qint64> exactInt64(const QJsonValue &value);
+qint64 requiredNumber64(const QJsonObject &object, QStringView key);
+std::optional<qint64> optionalNumber64(const QJsonObject &object, QStringView key);
+qint64 requiredInteger64(const QJsonObject &object, QStringView key);
+std::optional<qint64> optionalInteger64(const QJsonObject &object, QStringView key);
+
 QString requiredText(const QJsonObject &object, QStringView key);
 std::optional<QString> optionalText(const QJsonObject &object, QStringView key);
 // The same over a value already taken out of its object; `key` names it in the error.

@@ -1,4 +1,4 @@
-#include "data/api/extra_apis.h"
+#include "data/api/daily_plan_api.h"
 
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
@@ -22,7 +22,9 @@ std::optional<qint64> truncatedNumber(const QJsonValue &value)
 {
     if (!value.isDouble() || !std::isfinite(value.toDouble()))
         return std::nullopt;
-    return qint64(std::trunc(value.toDouble()));
+    if (const std::optional<qint64> whole = json::exactInt64(value))
+        return whole;
+    return json::truncateToInt64(value.toDouble());
 }
 
 // A number truncated, or a text holding a decimal integer.
@@ -95,13 +97,13 @@ QCoro::Task<DailyPlan> DailyPlanApi::getCurrent(qint64 userId)
     return fetchCurrent(client_, storage_, userId);
 }
 
-QCoro::Task<DailyPlanUpdate> DailyPlanApi::complete(QList<int> completedCharIds, DailyPlan plan, QString taskId,
+QCoro::Task<DailyPlanUpdate> DailyPlanApi::complete(QList<qint64> completedCharIds, DailyPlan plan, QString taskId,
                                                     qint64 userId)
 {
     return completeTask(client_, storage_, std::move(completedCharIds), std::move(plan), std::move(taskId), userId);
 }
 
-QCoro::Task<DailyPlan> DailyPlanApi::applyLearningResult(int charId, bool isCorrect, DailyPlan plan,
+QCoro::Task<DailyPlan> DailyPlanApi::applyLearningResult(qint64 charId, bool isCorrect, DailyPlan plan,
                                                          SyncResult syncResult, DailyPlanTask task, qint64 userId)
 {
     return applyResult(client_, storage_, charId, isCorrect, std::move(plan), std::move(syncResult), std::move(task),
@@ -110,7 +112,7 @@ QCoro::Task<DailyPlan> DailyPlanApi::applyLearningResult(int charId, bool isCorr
 
 QCoro::Task<DailyPlan> DailyPlanApi::fetchCurrent(ApiClient *client, LocalStorageService storage, qint64 userId)
 {
-    const std::optional<int> child = client->childId();
+    const std::optional<qint64> child = client->childId();
     if (!child)
         throw StateError(kSelectChild);
     const qint64 childId = *child;
@@ -166,12 +168,12 @@ DailyPlan DailyPlanApi::applyPendingProgress(const LocalStorageService &storage,
             const DailyPlanTask *task = taskId ? taskById(result, *taskId) : nullptr;
             if (!task)
                 continue;
-            QList<int> ids;
+            QList<qint64> ids;
             const QJsonArray completed = data.value(QLatin1String("completedCharIds")).toArray();
             for (const QJsonValue &v : completed) {
                 const auto id = truncatedNumber(v);
-                if (id && task->charIds.contains(int(*id)))
-                    ids.append(int(*id));
+                if (id && task->charIds.contains(*id))
+                    ids.append(*id);
             }
             const DailyPlanTask taskCopy = *task;
             result = result.completeLocally(taskCopy, ids);
@@ -189,7 +191,7 @@ DailyPlan DailyPlanApi::applyPendingProgress(const LocalStorageService &storage,
                 continue;
             const auto taskId = pending::textOf(data.value(QLatin1String("taskId")));
             const DailyPlanTask *task = taskId ? learnTask(result, *taskId) : nullptr;
-            const std::optional<int> charId = strictInt(data.value(QLatin1String("charId")));
+            const std::optional<qint64> charId = strictId(data.value(QLatin1String("charId")));
             if (!task || !charId || !task->charIds.contains(*charId))
                 continue;
             if (data.value(QLatin1String("isCorrect")).toBool()) {
@@ -218,13 +220,13 @@ DailyPlan DailyPlanApi::preserveLegacyCachedProgress(const DailyPlan &plan, cons
     if (!task || !legacy.isArray())
         return plan;
 
-    QList<int> ids = plan.localPendingCompletedIds;
+    QList<qint64> ids = plan.localPendingCompletedIds;
     const QJsonArray entries = legacy.toArray();
     for (const QJsonValue &v : entries) {
         const auto id = numberOrDecimalText(v);
-        if (!id || *id < 1 || !task->charIds.contains(int(*id)) || ids.contains(int(*id)))
+        if (!id || *id < 1 || !task->charIds.contains(*id) || ids.contains(*id))
             continue;
-        ids.append(int(*id));
+        ids.append(*id);
     }
     return plan.withPendingOverlay(ids, plan.localPendingWrongCounts);
 }
@@ -255,11 +257,11 @@ QCoro::Task<DailyPlan> DailyPlanApi::cacheNewest(LocalStorageService storage, qi
 }
 
 QJsonObject DailyPlanApi::dailyTaskRecord(const DailyPlan &plan, const QString &taskId,
-                                          const QList<int> &completedCharIds, qint64 userId, qint64 childId)
+                                          const QList<qint64> &completedCharIds, qint64 userId, qint64 childId)
 {
     QStringList idTexts;
     QJsonArray ids;
-    for (int id : completedCharIds) {
+    for (qint64 id : completedCharIds) {
         idTexts.append(QString::number(id));
         ids.append(id);
     }
@@ -275,10 +277,10 @@ QJsonObject DailyPlanApi::dailyTaskRecord(const DailyPlan &plan, const QString &
 }
 
 QCoro::Task<DailyPlanUpdate> DailyPlanApi::completeTask(ApiClient *client, LocalStorageService storage,
-                                                        QList<int> completedCharIds, DailyPlan plan, QString taskId,
+                                                        QList<qint64> completedCharIds, DailyPlan plan, QString taskId,
                                                         qint64 userId)
 {
-    const std::optional<int> child = client->childId();
+    const std::optional<qint64> child = client->childId();
     if (!child)
         throw StateError(kSelectChild);
     const qint64 childId = *child;
@@ -316,7 +318,7 @@ QCoro::Task<DailyPlanUpdate> DailyPlanApi::completeTask(ApiClient *client, Local
     co_return update;
 }
 
-QCoro::Task<DailyPlan> DailyPlanApi::applyResult(ApiClient *client, LocalStorageService storage, int charId,
+QCoro::Task<DailyPlan> DailyPlanApi::applyResult(ApiClient *client, LocalStorageService storage, qint64 charId,
                                                  bool isCorrect, DailyPlan plan, SyncResult syncResult,
                                                  DailyPlanTask task, qint64 userId)
 {

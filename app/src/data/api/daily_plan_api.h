@@ -33,9 +33,9 @@ public:
     // the server cannot be reached). Fails with a state error, or the plan's format errors.
     QCoro::Task<DailyPlan> getCurrent(qint64 userId);
     // Queues the completion of these characters of a task, replays the queue and caches the plan.
-    QCoro::Task<DailyPlanUpdate> complete(QList<int> completedCharIds, DailyPlan plan, QString taskId, qint64 userId);
+    QCoro::Task<DailyPlanUpdate> complete(QList<qint64> completedCharIds, DailyPlan plan, QString taskId, qint64 userId);
     // Folds the outcome of a learning record into the plan and caches it.
-    QCoro::Task<DailyPlan> applyLearningResult(int charId, bool isCorrect, DailyPlan plan, SyncResult syncResult,
+    QCoro::Task<DailyPlan> applyLearningResult(qint64 charId, bool isCorrect, DailyPlan plan, SyncResult syncResult,
                                                DailyPlanTask task, qint64 userId);
 
     // The overlay rebuilt from the queue alone (queued daily-task and first-learning records).
@@ -49,15 +49,15 @@ public:
     static QCoro::Task<DailyPlan> cacheNewest(LocalStorageService storage, qint64 userId, qint64 childId,
                                               DailyPlan plan, bool replaceSameVersion = false);
     // The queued record of a completion; its event id is the same for the same completion.
-    static QJsonObject dailyTaskRecord(const DailyPlan &plan, const QString &taskId, const QList<int> &completedCharIds,
+    static QJsonObject dailyTaskRecord(const DailyPlan &plan, const QString &taskId, const QList<qint64> &completedCharIds,
                                        qint64 userId, qint64 childId);
 
 private:
     static QCoro::Task<DailyPlan> fetchCurrent(ApiClient *client, LocalStorageService storage, qint64 userId);
     static QCoro::Task<DailyPlanUpdate> completeTask(ApiClient *client, LocalStorageService storage,
-                                                     QList<int> completedCharIds, DailyPlan plan, QString taskId,
+                                                     QList<qint64> completedCharIds, DailyPlan plan, QString taskId,
                                                      qint64 userId);
-    static QCoro::Task<DailyPlan> applyResult(ApiClient *client, LocalStorageService storage, int charId,
+    static QCoro::Task<DailyPlan> applyResult(ApiClient *client, LocalStorageService storage, qint64 charId,
                                               bool isCorrect, DailyPlan plan, SyncResult syncResult,
                                               DailyPlanTask task, qint64 userId);
 
