@@ -7,6 +7,7 @@
 #include "data/local/local_storage_service.h"
 #include "data/local/preferences_store.h"
 #include "state/auth_notifier.h"
+#include "state/character_notifier.h"
 #include "support/store_fixture.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
@@ -486,11 +487,6 @@ private slots:
                                    {"GET /users/children", ScriptedReply::ok(QJsonArray{child(3, "甲"), child(4, "乙")})}}));
         auto d = device();
         AppScope scope(AppScope::Overrides{d->client.get(), d->store.store.get(), &d->credentials});
-        int made = 0;
-        scope.setLearningStateFactory([&made](AppScope *owner) {
-            ++made;
-            return new QObject(owner);
-        });
         QCOMPARE(scope.apiClient(), d->client.get());
         AuthNotifier *auth = scope.auth();
         QCOMPARE(scope.auth(), auth);
@@ -501,8 +497,9 @@ private slots:
 
         QVERIFY(await(auth->login("mama", "pw")));
         QCOMPARE(router->location(), QStringLiteral("/children?from64=Lw"));
-        QPointer<QObject> learning = scope.learningState();
+        QPointer<CharacterNotifier> learning = scope.learningState();
         QVERIFY(learning);
+        QCOMPARE(scope.learningState(), learning.data());
         QSignalSpy replaced(&scope, &AppScope::learningStateReplaced);
         QSignalSpy replayed(&scope, &AppScope::replayFinished);
 
@@ -514,9 +511,10 @@ private slots:
         if (replayed.isEmpty())
             QVERIFY(replayed.wait());
         QCOMPARE(replayed.first().at(1).toLongLong(), 4);
+        // The next reader gets a fresh holder; the discarded one is deleted.
         QVERIFY(scope.learningState() != nullptr);
-        QCOMPARE(made, 2);
-        QTRY_VERIFY(!learning); // the discarded holder is deleted
+        QVERIFY(scope.learningState() != learning.data());
+        QTRY_VERIFY(!learning);
     }
 };
 

@@ -4,7 +4,11 @@
 #include "data/api/api_client.h"
 #include "data/local/local_storage_service.h"
 #include "data/local/sync_service.h"
+#include "data/api/character_api.h"
+#include "data/api/curriculum_api.h"
+#include "data/api/daily_plan_api.h"
 #include "state/auth_notifier.h"
+#include "state/character_notifier.h"
 
 namespace mt {
 
@@ -58,15 +62,14 @@ AppRouter *AppScope::router()
     return router_;
 }
 
-void AppScope::setLearningStateFactory(LearningStateFactory factory)
+CharacterNotifier *AppScope::learningState()
 {
-    learningFactory_ = std::move(factory);
-}
-
-QObject *AppScope::learningState()
-{
-    if (!learningState_ && learningFactory_)
-        learningState_ = learningFactory_(this);
+    if (!learningState_) {
+        ApiClient *client = apiClient();
+        const LocalStorageService storage(overrides_.prefs, overrides_.credentials);
+        learningState_ = new CharacterNotifier(client, CharacterApi(client, storage), CurriculumApi(client, storage),
+                                               DailyPlanApi(client, storage), this);
+    }
     return learningState_;
 }
 
@@ -74,7 +77,7 @@ void AppScope::discardLearningState()
 {
     if (!learningState_)
         return;
-    QObject *old = std::exchange(learningState_, nullptr);
+    CharacterNotifier *old = std::exchange(learningState_, nullptr);
     old->deleteLater();
     emit learningStateReplaced();
 }

@@ -7,12 +7,14 @@
 
 Q_MOC_INCLUDE("core/router/app_router.h")
 Q_MOC_INCLUDE("state/auth_notifier.h")
+Q_MOC_INCLUDE("state/character_notifier.h")
 
 namespace mt {
 
 class ApiClient;
 class AppRouter;
 class AuthNotifier;
+class CharacterNotifier;
 class CredentialStore;
 class PreferencesStore;
 
@@ -24,7 +26,7 @@ class AppScope : public QObject {
     Q_OBJECT
     Q_PROPERTY(mt::AppRouter *router READ router CONSTANT)
     Q_PROPERTY(mt::AuthNotifier *auth READ auth CONSTANT)
-    Q_PROPERTY(QObject *learningState READ learningState NOTIFY learningStateReplaced)
+    Q_PROPERTY(mt::CharacterNotifier *learningState READ learningState NOTIFY learningStateReplaced)
 
 public:
     // What a scope is built over; empty members mean the process-wide instances.
@@ -49,11 +51,9 @@ public:
     // The router, following every change of the authentication state.
     AppRouter *router();
 
-    // The learning state holder of the current child, made by the factory on first read; none
-    // without a factory.
-    using LearningStateFactory = std::function<QObject *(AppScope *scope)>;
-    void setLearningStateFactory(LearningStateFactory factory);
-    QObject *learningState();
+    // The learning state holder of the current child, made on first read with its services over
+    // this scope's client and store.
+    CharacterNotifier *learningState();
     // Deletes the learning state holder; the next reader gets a fresh one.
     void discardLearningState();
 
@@ -74,8 +74,7 @@ private:
     ApiClient *client_ = nullptr;
     AuthNotifier *auth_ = nullptr;
     AppRouter *router_ = nullptr;
-    LearningStateFactory learningFactory_;
-    QPointer<QObject> learningState_;
+    QPointer<CharacterNotifier> learningState_;
     int replaysStarted_ = 0;
 };
 
