@@ -99,7 +99,7 @@ std::optional<T> settleWithin(QCoro::Task<T> task, int ms = 20000)
         *d = true;
     };
     auto running = settle(std::move(task), result, done);
-    QTest::qWaitFor([done] { return *done; }, ms);
+    (void)QTest::qWaitFor([done] { return *done; }, ms);
     return *result;
 }
 
