@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QTest>
 #include <atomic>
+#include <memory>
 
 using namespace mt;
 using namespace mt::test;
@@ -69,6 +70,59 @@ ScriptedReply acceptLearning(const ReceivedRequest &req)
         done.append(body.value("charId"));
     return ScriptedReply::ok(QJsonObject{{"dailyPlan", serverPlan(2, done)}, {"earnedStars", 3}});
 }
+
+// Sign-out actions that fail: with an error of the application, or with anything else.
+QCoro::Task<void> signOutFailsWithStateError()
+{
+    throw StateError(QStringLiteral("退出登录失败"));
+    co_return;
+}
+
+QCoro::Task<void> signOutFailsWithSomethingElse()
+{
+    throw 42;
+    co_return;
+}
+
+// Runs a task until it ends, for at most ms; none when it has not ended or ended by throwing.
+template<typename T>
+std::optional<T> settleWithin(QCoro::Task<T> task, int ms = 20000)
+{
+    auto result = std::make_shared<std::optional<T>>();
+    auto done = std::make_shared<bool>(false);
+    auto settle = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> r,
+                     std::shared_ptr<bool> d) -> QCoro::Task<void> {
+        try {
+            r->emplace(co_await std::move(t));
+        } catch (...) {
+        }
+        *d = true;
+    };
+    auto running = settle(std::move(task), result, done);
+    (void)QTest::qWaitFor([done] { return *done; }, ms);
+    return *result;
+}
+
+// A server that knows account 1 by its token "t1" and refuses any other token for account 1's
+// child with 403, as the real one does; its first request waits until the test releases it, so
+// the test can act while that request is on its way.
+struct HeldServer {
+    std::atomic<bool> released{false};
+    std::atomic<int> answered{0};
+
+    TestServer::Handler handler(std::function<ScriptedReply(const ReceivedRequest &)> answer)
+    {
+        return [this, answer](const ReceivedRequest &req) {
+            if (req.headers.value("authorization") != QStringLiteral("Bearer t1"))
+                return ScriptedReply::envelope(403, false, {}, "FORBIDDEN", QStringLiteral("无权访问该孩子"));
+            if (answered++ == 0) {
+                while (!released)
+                    QThread::msleep(5);
+            }
+            return answer(req);
+        };
+    }
+};
 
 } // namespace
 
@@ -517,6 +571,114 @@ private slots:
         await(std::move(a));
         await(std::move(b));
         QCOMPARE(peak.load(), 2);
+    }
+
+    void aRunThatThrowsDoesNotBlockTheNextRun_data()
+    {
+        QTest::addColumn<bool>("applicationError");
+        QTest::newRow("error of the application") << true;
+        QTest::newRow("something else") << false;
+    }
+
+    // The sign-out action run on a 401 throws inside the run; the next run of the child still
+    // starts and sends what waits.
+    void aRunThatThrowsDoesNotBlockTheNextRun()
+    {
+        QFETCH(bool, applicationError);
+        client->setOnUnauthorized(applicationError ? &signOutFailsWithStateError : &signOutFailsWithSomethingElse);
+        enqueue(pending::kGameRecords, game("g1"));
+        enqueue(pending::kGameRecords, game("g2"));
+        auto first = std::make_shared<std::atomic<bool>>(true);
+        server->setHandler([first](const ReceivedRequest &) {
+            if (first->exchange(false))
+                return ScriptedReply::envelope(401, false, {}, "UNAUTHORIZED", QStringLiteral("登录已过期"));
+            return ScriptedReply::ok();
+        });
+        const std::optional<SyncResult> failing = settleWithin(sync().syncAll(kUser, kChild));
+        const std::optional<SyncResult> next = settleWithin(sync().syncAll(kUser, kChild));
+        QVERIFY2(next, "the next run of the child never started");
+        QCOMPARE(next->state, SyncState::synced);
+        QVERIFY(queue().isEmpty());
+        QVERIFY2(failing, "the run threw to its caller");
+        QVERIFY(failing->state != SyncState::synced);
+    }
+
+    void aSessionChangeStopsTheRun_data()
+    {
+        QTest::addColumn<bool>("secondRunQueued");
+        QTest::newRow("between two records") << false;
+        QTest::newRow("with another run of the child queued") << true;
+    }
+
+    // Account 1 signs out and account 2 signs in while a record of account 1 is on its way: the
+    // run sends nothing more, with either token; the records it has not sent wait as they were
+    // and go out once account 1 is back.
+    void aSessionChangeStopsTheRun()
+    {
+        QFETCH(bool, secondRunQueued);
+        client->setToken(QStringLiteral("t1"));
+        for (const QString id : {"g1", "g2", "g3"})
+            enqueue(pending::kGameRecords, game(id));
+        const QList<QJsonObject> before = queue();
+        HeldServer held;
+        server->setHandler(held.handler([](const ReceivedRequest &) { return ScriptedReply::ok(); }));
+
+        auto running = sync().syncAll(kUser, kChild);
+        std::optional<QCoro::Task<SyncResult>> queuedRun;
+        if (secondRunQueued)
+            queuedRun.emplace(sync().syncAll(kUser, kChild));
+        QVERIFY(QTest::qWaitFor([this] { return server->requests().size() == 1; }, 20000));
+        client->setToken(QStringLiteral("t2"));
+        held.released = true;
+        const SyncResult r = await(std::move(running));
+        QCOMPARE(r.state, SyncState::authRequired);
+        QCOMPARE(r.syncedCount, 1); // g1 went out with its own token and was accepted
+        if (queuedRun) {
+            const SyncResult q = await(std::move(*queuedRun));
+            QCOMPARE(q.state, SyncState::authRequired);
+            QCOMPARE(q.syncedCount, 0);
+        }
+        QCOMPARE(sentEventIds(), QStringList({"g1"}));
+        QCOMPARE(queue(), before.mid(1)); // untouched: no failure, no retry time
+
+        server->clearRequests();
+        client->setToken(QStringLiteral("t1"));
+        const SyncResult back = await(sync().syncAll(kUser, kChild));
+        QCOMPARE(back.state, SyncState::synced);
+        QCOMPARE(sentEventIds(), QStringList({"g2", "g3"}));
+        QVERIFY(queue().isEmpty());
+    }
+
+    // The same inside the daily-plan version recovery: no plan is fetched with the new token.
+    void aSessionChangeStopsTheVersionRecovery()
+    {
+        client->setToken(QStringLiteral("t1"));
+        enqueue(pending::kDailyTaskRecords, dailyTask("d1", 1));
+        enqueue(pending::kGameRecords, game("g2"));
+        const QList<QJsonObject> before = queue();
+        HeldServer held;
+        server->setHandler(held.handler([](const ReceivedRequest &req) {
+            if (req.method == "GET")
+                return ScriptedReply::ok(serverPlan(4));
+            if (req.path.endsWith("/daily-plans/complete") && req.jsonBody().value("version").toInt() != 4)
+                return ScriptedReply::envelope(409, false, {}, "DAILY_PLAN_VERSION_AHEAD", QStringLiteral("计划已更新"));
+            return ScriptedReply::ok(serverPlan(5));
+        }));
+
+        auto running = sync().syncAll(kUser, kChild);
+        QVERIFY(QTest::qWaitFor([this] { return server->requests().size() == 1; }, 20000));
+        client->setToken(QStringLiteral("t2"));
+        held.released = true;
+        const SyncResult r = await(std::move(running));
+        QCOMPARE(r.state, SyncState::authRequired);
+        QCOMPARE(server->requests().size(), 1);
+        QCOMPARE(queue(), before);
+
+        server->clearRequests();
+        client->setToken(QStringLiteral("t1"));
+        const SyncResult back = await(sync().syncAll(kUser, kChild));
+        QCOMPARE(back.state, SyncState::synced);
+        QVERIFY(queue().isEmpty());
     }
 };
 

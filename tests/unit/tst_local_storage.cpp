@@ -263,6 +263,29 @@ private slots:
         QCOMPARE(games.first().toObject().value("n").toInt(), 1);
     }
 
+    void aDamagedHistoryDoesNotStopRecording_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("learning") << "learning_records";
+        QTest::newRow("game") << "game_records";
+    }
+
+    // The record is queued first; the local history is only a copy, and a history that cannot
+    // be read neither loses the record nor reports it as unsaved.
+    void aDamagedHistoryDoesNotStopRecording()
+    {
+        QFETCH(QString, key);
+        StoreFixture f;
+        auto s = f.service();
+        f.store->setString(key, "[1");
+        const QJsonObject record{{"userId", 1}, {"childId", 2}, {"eventId", "e"}, {"isReview", true}};
+        await(key == "learning_records" ? s.addLearningRecord(record) : s.addGameRecord(record));
+        const auto queue = s.getPendingSync(1, 2);
+        QCOMPARE(queue.size(), 1);
+        QCOMPARE(queue.first().value("data").toObject(), record);
+        QCOMPARE(*f.store->getString(key), QStringLiteral("[1")); // not repaired
+    }
+
     void badStoredValuesFailTheRead_data()
     {
         QTest::addColumn<QString>("key");

@@ -548,18 +548,31 @@ void LocalStorageService::appendCapped(const QString &key, const QJsonObject &re
     prefs().setString(key, encode(list));
 }
 
+// The queue is written first: it is what must reach the server, while the capped history is
+// only a local copy. A process killed between the two writes leaves the record queued (and
+// missing from the history), never in the history but not queued. A history write that fails
+// after the record is queued does not fail the recording: the record is safe and will be sent.
 QCoro::Task<void> LocalStorageService::addLearningRecord(QJsonObject record)
 {
-    appendCapped(kLearningRecordsKey, record, kLearningRecordsCap);
     auto queued = addToPendingSync(pending::kLearningRecords, record);
     co_await std::move(queued);
+    appendToHistory(kLearningRecordsKey, record, kLearningRecordsCap);
 }
 
 QCoro::Task<void> LocalStorageService::addGameRecord(QJsonObject record)
 {
-    appendCapped(kGameRecordsKey, record, kGameRecordsCap);
     auto queued = addToPendingSync(pending::kGameRecords, record);
     co_await std::move(queued);
+    appendToHistory(kGameRecordsKey, record, kGameRecordsCap);
+}
+
+void LocalStorageService::appendToHistory(const QString &key, const QJsonObject &record, int cap)
+{
+    try {
+        appendCapped(key, record, cap);
+    } catch (const std::exception &) {
+        // The history is a local copy; the queued record is what counts.
+    }
 }
 
 QCoro::Task<void> LocalStorageService::addBookReadingRecord(QJsonObject record)

@@ -100,6 +100,8 @@ public:
     static int completionRank(const QJsonObject &plan);
 
     // --- Records ---
+    // Each recording operation enqueues the record before anything else is written, so that a
+    // record that reached any local list is also queued for the server.
     QCoro::Task<void> addLearningRecord(QJsonObject record);
     QCoro::Task<void> addGameRecord(QJsonObject record);
     QCoro::Task<void> addBookReadingRecord(QJsonObject record);
@@ -124,6 +126,8 @@ private:
     std::optional<QString> curriculumCursorKey(qint64 userId, qint64 childId, int volume, int unit,
                                                int lesson) const;
     void appendCapped(const QString &key, const QJsonObject &record, int cap);
+    // appendCapped whose failure is swallowed: for the histories written after the enqueue.
+    void appendToHistory(const QString &key, const QJsonObject &record, int cap);
 
     PreferencesStore *prefs_ = nullptr;
     PreferencesStore *givenPrefs_;

@@ -21,6 +21,18 @@ std::unique_ptr<PreferencesStore> &processStore()
     return store;
 }
 
+PreferencesStore::WriteObserver &beforeWrite()
+{
+    static PreferencesStore::WriteObserver observer;
+    return observer;
+}
+
+void observeWrite(const QString &key)
+{
+    if (const auto &observer = beforeWrite())
+        observer(key);
+}
+
 struct Statement {
     sqlite3_stmt *stmt = nullptr;
     ~Statement() { sqlite3_finalize(stmt); }
@@ -76,6 +88,11 @@ void PreferencesStore::setProcessPath(const QString &path)
 QString PreferencesStore::defaultPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/prefs.sqlite");
+}
+
+void PreferencesStore::setBeforeWriteObserver(WriteObserver observer)
+{
+    beforeWrite() = std::move(observer);
 }
 
 void PreferencesStore::exec(const char *sql)
@@ -162,6 +179,7 @@ std::optional<qint64> PreferencesStore::getInt(const QString &key) const
 
 void PreferencesStore::setString(const QString &key, const QString &value)
 {
+    observeWrite(key);
     const QByteArray k = key.toUtf8();
     const QByteArray v = value.toUtf8();
     sqlite3_reset(upsert_);
@@ -177,6 +195,7 @@ void PreferencesStore::setString(const QString &key, const QString &value)
 
 void PreferencesStore::setInt(const QString &key, qint64 value)
 {
+    observeWrite(key);
     const QByteArray k = key.toUtf8();
     sqlite3_reset(upsert_);
     sqlite3_bind_text(upsert_, 1, k.constData(), int(k.size()), SQLITE_STATIC);
@@ -193,6 +212,7 @@ void PreferencesStore::remove(const QString &key)
 {
     if (!values_.contains(key))
         return;
+    observeWrite(key);
     const QByteArray k = key.toUtf8();
     sqlite3_reset(delete_);
     sqlite3_bind_text(delete_, 1, k.constData(), int(k.size()), SQLITE_STATIC);

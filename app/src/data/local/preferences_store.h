@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,11 @@ public:
     void remove(const QString &key);
 
     const QString &path() const { return path_; }
+
+    // Called just before each change of a key is made durable, in every store of the process.
+    // A test seam: crash tests stop the process at a chosen write. The application sets none.
+    using WriteObserver = std::function<void(const QString &key)>;
+    static void setBeforeWriteObserver(WriteObserver observer);
 
 private:
     PreferencesStore(QString path, sqlite3 *db);

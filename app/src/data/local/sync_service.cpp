@@ -1,12 +1,13 @@
 #include "data/local/sync_service.h"
 
-#include "core/async/async_event.h"
+#include "core/async/single_flight.h"
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
 #include "data/api/api_client.h"
 #include "data/local/pending_record.h"
 #include "data/models/daily_plan.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
@@ -20,11 +21,11 @@ namespace {
 using pending::intOf;
 using pending::textOf;
 
-// For each scope, the completion signal of the last run queued for it.
-QHash<QString, std::shared_ptr<AsyncEvent>> &syncTails()
+// Runs per account and child, one at a time each.
+SingleFlight &syncFlights()
 {
-    static QHash<QString, std::shared_ptr<AsyncEvent>> tails;
-    return tails;
+    static SingleFlight flights;
+    return flights;
 }
 
 void raise(SyncState &current, SyncState next)
@@ -107,41 +108,46 @@ QCoro::Task<SyncResult> SyncService::syncAll(qint64 userId, qint64 childId, std:
     // Copies of what the run needs: the run never touches this service after its first wait.
     LocalStorageService storage = storage_;
     ApiClient *client = client_;
+    // The session the run is asked for: records are sent only while the client still holds it.
+    std::optional<QString> token = client->token();
     const QString scope = QString::number(userId) + QLatin1Char('_') + QString::number(childId);
-    auto &tails = syncTails();
-    std::shared_ptr<AsyncEvent> previous = tails.value(scope);
-    auto mine = std::make_shared<AsyncEvent>();
-    tails.insert(scope, mine);
-    if (previous)
-        co_await previous->wait();
+    // Released when this frame ends, whatever ends it: a failed run never blocks its scope.
+    SingleFlight::Turn turn = syncFlights().enter(scope);
+    co_await turn.ready();
 
     // Named tasks: g++ 12 mishandles temporaries with destructors inside a co_await expression.
-    auto run = syncAllUnlocked(storage, client, userId, childId, std::move(targetEventId), std::move(targetPlanId));
+    auto run = syncAllUnlocked(storage, client, std::move(token), userId, childId, std::move(targetEventId),
+                               std::move(targetPlanId));
     SyncResult result = co_await std::move(run);
-    mine->set();
-    auto &after = syncTails();
-    if (after.value(scope) == mine)
-        after.remove(scope);
     co_return result;
 }
 
-QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage, ApiClient *client, qint64 userId,
-                                                     qint64 childId, std::optional<QString> targetEventId,
+QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage, ApiClient *client,
+                                                     std::optional<QString> token, qint64 userId, qint64 childId,
+                                                     std::optional<QString> targetEventId,
                                                      std::optional<QString> targetPlanId)
 {
     SyncState state = SyncState::synced;
     std::optional<QString> firstError;
     int syncedCount = 0;
     int remaining = 0;
+    // Accepted records whose removal is not yet written; written every removalBatchInterval and
+    // when the run ends, so that a run cut short does not send again what it delivered.
     QSet<QString> accepted;
+    QElapsedTimer sinceRemoval;
+    sinceRemoval.start();
     QHash<QString, SyncState> blockedPlans;
     QJsonValue lastData(QJsonValue::Undefined);
     QJsonValue targetData(QJsonValue::Undefined);
     bool targetAccepted = false;
+    bool unexpected = false;
     const auto keepFirst = [&firstError](const QString &error) {
         if (!firstError)
             firstError = error;
     };
+    // Another sign-in (or a sign-out) since the run was asked for: the remaining records wait,
+    // untouched, for a run of their own account.
+    const auto sessionChanged = [client, &token] { return client->token() != token; };
 
     try {
         const QList<QJsonObject> snapshot = storage.getPendingSync(userId, childId);
@@ -159,6 +165,10 @@ QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage
         }
 
         for (const QJsonObject &record : snapshot) {
+            if (sessionChanged()) {
+                raise(state, SyncState::authRequired);
+                break;
+            }
             const auto key = pending::recordKey(record);
             if (!key)
                 continue;
@@ -212,6 +222,11 @@ QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage
                                                            PendingUpdate{.retryCount = retries});
                 co_await std::move(step);
             }
+            if (sessionChanged()) {
+                raise(state, SyncState::authRequired);
+                ++remaining;
+                break;
+            }
 
             auto sent = syncItem(client, type, data);
             ApiResponse answer = co_await std::move(sent);
@@ -222,8 +237,15 @@ QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage
             }
             if (type == pending::kDailyTaskRecords && answer.statusCode == 409
                 && answer.code == QStringLiteral("DAILY_PLAN_VERSION_AHEAD")) {
-                auto recovery = recoverDailyPlanVersion(storage, client, userId, childId, *key, retries, data, answer);
-                answer = co_await std::move(recovery);
+                auto recovery = recoverDailyPlanVersion(storage, client, token, userId, childId, *key, retries, data,
+                                                        answer);
+                std::optional<ApiResponse> recovered = co_await std::move(recovery);
+                if (!recovered) {
+                    raise(state, SyncState::authRequired);
+                    ++remaining;
+                    break;
+                }
+                answer = *recovered;
             }
 
             if (answer.isAccepted()) {
@@ -234,6 +256,12 @@ QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage
                     targetAccepted = true;
                 }
                 ++syncedCount;
+                if (sinceRemoval.elapsed() >= removalBatchInterval.count()) {
+                    auto removed = storage.removeSyncedData(userId, childId, accepted);
+                    co_await std::move(removed);
+                    accepted.clear();
+                    sinceRemoval.restart();
+                }
                 continue;
             }
 
@@ -273,12 +301,21 @@ QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage
             if (stop)
                 break;
         }
+    } catch (...) {
+        unexpected = true;
+    }
 
-        if (!accepted.isEmpty()) {
+    // What the server accepted leaves the queue, also when the run ended unexpectedly.
+    if (!accepted.isEmpty()) {
+        try {
             auto removed = storage.removeSyncedData(userId, childId, accepted);
             co_await std::move(removed);
+        } catch (...) {
+            unexpected = true;
         }
-    } catch (const std::exception &) {
+    }
+
+    if (unexpected) {
         SyncResult failed;
         failed.state = SyncState::failed;
         failed.message = QStringLiteral("记录同步失败：未确认为网络中断");
@@ -319,10 +356,16 @@ QCoro::Task<ApiResponse> SyncService::syncItem(ApiClient *client, QString type, 
     co_return answer;
 }
 
-QCoro::Task<ApiResponse> SyncService::recoverDailyPlanVersion(LocalStorageService storage, ApiClient *client,
-                                                              qint64 userId, qint64 childId, QString key, int retries,
-                                                              QJsonObject payload, ApiResponse conflict)
+QCoro::Task<std::optional<ApiResponse>> SyncService::recoverDailyPlanVersion(LocalStorageService storage,
+                                                                             ApiClient *client,
+                                                                             std::optional<QString> token,
+                                                                             qint64 userId, qint64 childId,
+                                                                             QString key, int retries,
+                                                                             QJsonObject payload,
+                                                                             ApiResponse conflict)
 {
+    if (client->token() != token)
+        co_return std::nullopt;
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("childId"), QString::number(childId));
     auto fetched = client->get(QStringLiteral("/daily-plans/current"), query);
@@ -339,6 +382,8 @@ QCoro::Task<ApiResponse> SyncService::recoverDailyPlanVersion(LocalStorageServic
     auto marked = storage.updatePendingSyncState(userId, childId, key, pending::kPending,
                                                  PendingUpdate{.data = rebased, .retryCount = retries});
     co_await std::move(marked);
+    if (client->token() != token)
+        co_return std::nullopt;
     auto sent = client->post(QStringLiteral("/daily-plans/complete"), QJsonValue(rebased));
     ApiResponse answer = co_await std::move(sent);
     co_return answer;

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 namespace mt {
@@ -39,7 +40,9 @@ public:
     SyncService(LocalStorageService storage, ApiClient *client);
 
     // Runs of one account and child execute one after the other in call order; runs of
-    // different scopes run side by side. Never fails: every failure becomes a result.
+    // different scopes run side by side. A run sends only with the session it was asked for: once
+    // the client's token changes (a sign-out, another sign-in), it stops and the records it has
+    // not sent wait unchanged. Never fails: every failure becomes a result.
     QCoro::Task<SyncResult> syncAll(qint64 userId, qint64 childId, std::optional<QString> targetEventId = std::nullopt,
                                     std::optional<QString> targetPlanId = std::nullopt);
 
@@ -50,14 +53,24 @@ public:
                                               qint64 childId);
     static bool canReplayDailyProgress(const QJsonObject &payload, const QJsonObject &plan);
 
+    // A run writes the removal of what the server accepted at least this often (and when it
+    // ends): a run cut short sends again at most this much of its work, and a long queue
+    // drains even under frequent interruptions. Each removal rewrites the queue (a few ms).
+    static constexpr std::chrono::milliseconds removalBatchInterval{100};
+
 private:
-    static QCoro::Task<SyncResult> syncAllUnlocked(LocalStorageService storage, ApiClient *client, qint64 userId,
-                                                   qint64 childId, std::optional<QString> targetEventId,
+    static QCoro::Task<SyncResult> syncAllUnlocked(LocalStorageService storage, ApiClient *client,
+                                                   std::optional<QString> token, qint64 userId, qint64 childId,
+                                                   std::optional<QString> targetEventId,
                                                    std::optional<QString> targetPlanId);
     static QCoro::Task<ApiResponse> syncItem(ApiClient *client, QString type, QJsonObject data);
-    static QCoro::Task<ApiResponse> recoverDailyPlanVersion(LocalStorageService storage, ApiClient *client,
-                                                            qint64 userId, qint64 childId, QString key, int retries,
-                                                            QJsonObject payload, ApiResponse conflict);
+    // None when the session changed before a request could be sent.
+    static QCoro::Task<std::optional<ApiResponse>> recoverDailyPlanVersion(LocalStorageService storage,
+                                                                           ApiClient *client,
+                                                                           std::optional<QString> token,
+                                                                           qint64 userId, qint64 childId, QString key,
+                                                                           int retries, QJsonObject payload,
+                                                                           ApiResponse conflict);
 
     LocalStorageService storage_;
     ApiClient *client_;
