@@ -359,6 +359,29 @@ private slots:
         QCOMPARE(r->error, QStringLiteral("登录已过期"));
     }
 
+    void unauthorizedForAnEarlierSessionLeavesTheNewOneSignedIn()
+    {
+        server->setHandler([](const ReceivedRequest &) {
+            ScriptedReply r = ScriptedReply::envelope(401, false, {}, "UNAUTHORIZED", "登录已过期");
+            r.delayMs = 300;
+            return r;
+        });
+        auto client = makeClient(server->apiBase());
+        client->setToken(QStringLiteral("first"));
+        int signedOut = 0;
+        client->setOnUnauthorized([&signedOut]() -> QCoro::Task<void> {
+            ++signedOut;
+            co_return;
+        });
+        auto request = client->get("/users/children");
+        // Another account signs in while the first account's request is on its way.
+        client->setToken(QStringLiteral("second"));
+        const ApiResponse r = await(std::move(request));
+        QCOMPARE(r.statusCode, 401);
+        QCOMPARE(signedOut, 0);
+        QCOMPARE(client->token(), QStringLiteral("second"));
+    }
+
     void unauthorizedWithoutSignOutActionStillClearsToken()
     {
         server->setHandler([](const ReceivedRequest &) {

@@ -197,6 +197,8 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Accept", "application/json");
+    // The session this request speaks for; a 401 ends that session only.
+    const std::optional<QString> sentToken = token_;
     if (token_)
         request.setRawHeader("Authorization", "Bearer " + token_->toUtf8());
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -319,8 +321,9 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     if (kind == FailureKind::connectionError || kind == FailureKind::receiveTimeout)
         status.reset(); // a connection lost or stalled mid-answer delivered no answer to read
 
-    // Error interception: a 401 signs the account out before the caller sees the answer.
-    if (status && *status == 401 && self) {
+    // Error interception: a 401 signs the account out before the caller sees the answer, unless
+    // another sign-in replaced the session the request was sent for while it was on its way.
+    if (status && *status == 401 && self && token_ == sentToken) {
         token_.reset();
         if (onUnauthorized_) {
             // The caller gets its envelope even when signing out fails: get and post never throw.
