@@ -339,6 +339,19 @@ private slots:
         QCOMPARE(d->prefs().getInt("current_child_id"), 5);
     }
 
+    // The router hears the whole record before the views that follow one field (the eye-care
+    // gate follows the account): no view reacts to a state the router has not moved for.
+    void theRecordIsAnnouncedBeforeItsFields()
+    {
+        auto d = signedInWithTwoChildren();
+        QStringList heard;
+        connect(d->auth.get(), &AuthNotifier::stateChanged, this, [&] { heard << "state"; });
+        connect(d->auth.get(), &AuthNotifier::userIdChanged, this, [&] { heard << "userId"; });
+        connect(d->auth.get(), &AuthNotifier::currentChildIdChanged, this, [&] { heard << "currentChildId"; });
+        await(d->auth->clearSession());
+        QCOMPARE(heard, (QStringList{"state", "userId", "currentChildId"}));
+    }
+
     void unreachableServerIsANetworkError()
     {
         auto d = std::make_unique<Device>(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(closedPort()), tls);
