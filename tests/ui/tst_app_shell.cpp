@@ -288,8 +288,12 @@ private slots:
         QCOMPARE(app->router()->path(), QStringLiteral("/children"));
         QTRY_VERIFY(ui.item(QStringLiteral("child-card-3")));
         QVERIFY(!rest->isVisible());
-        auto *rules = ui.item(QStringLiteral("eye-care-gate"))->property("controller").value<QObject *>();
+        QQuickItem *gate = ui.item(QStringLiteral("eye-care-gate"));
+        auto *rules = gate->property("controller").value<QObject *>();
         QCOMPARE(rules->property("userId").toLongLong(), kUserId);
+        // The gate's own switch leaves the item's `enabled` alone: the page keeps its input.
+        QVERIFY(!gate->property("gateEnabled").toBool());
+        QVERIFY(gate->isEnabled());
 
         // The parent area is asked for before a child exists: the child page, still unlocked.
         app->router()->go(QStringLiteral("/parent"));

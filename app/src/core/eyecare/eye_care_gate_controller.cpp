@@ -64,11 +64,14 @@ void EyeCareGateController::setAwaitingVerdict(bool awaiting)
 
 void EyeCareGateController::updateShowsPage()
 {
-    if (shownPage_ == showsPage() && shownRest_ == restShown())
-        return;
-    shownPage_ = showsPage();
-    shownRest_ = restShown();
-    emit showsPageChanged();
+    if (shownRest_ != restShown()) {
+        shownRest_ = restShown();
+        emit restShownChanged();
+    }
+    if (shownPage_ != showsPage()) {
+        shownPage_ = showsPage();
+        emit showsPageChanged();
+    }
 }
 
 void EyeCareGateController::startStretchNow()

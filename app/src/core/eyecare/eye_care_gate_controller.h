@@ -37,7 +37,7 @@ class EyeCareGateController : public QObject {
     Q_PROPERTY(QString lockReason READ lockReasonName NOTIFY lockChanged)
     Q_PROPERTY(QString lockText READ lockText NOTIFY lockChanged)
     Q_PROPERTY(bool showsPage READ showsPage NOTIFY showsPageChanged)
-    Q_PROPERTY(bool restShown READ restShown NOTIFY showsPageChanged)
+    Q_PROPERTY(bool restShown READ restShown NOTIFY restShownChanged)
     Q_PROPERTY(QString restEmoji READ restEmoji CONSTANT)
     Q_PROPERTY(QString restTitle READ restTitle CONSTANT)
     Q_PROPERTY(QString openParentLabel READ openParentLabel CONSTANT)
@@ -105,6 +105,7 @@ signals:
     void windowShownChanged();
     void lockChanged();
     void showsPageChanged();
+    void restShownChanged();
     void openParentRequested();
 
 private:

@@ -206,7 +206,9 @@ QJsonObject LocalStorageService::getEyeCareSettings(qint64 userId) const
 {
     try {
         return readObject(scopedKey(QStringLiteral("eye_care_settings"), {num(userId)})).value_or(defaultEyeCareSettings());
-    } catch (const Error &) {
+    } catch (const FormatError &) {
+        return defaultEyeCareSettings();
+    } catch (const TypeError &) {
         return defaultEyeCareSettings();
     }
 }
@@ -222,8 +224,9 @@ int LocalStorageService::getEyeCareUsageSeconds(qint64 userId) const
     std::optional<QJsonObject> usage;
     try {
         usage = readObject(scopedKey(QStringLiteral("eye_care_usage"), {num(userId)}));
-    } catch (const Error &) {
+    } catch (const FormatError &) {
         // Damaged: read as absent (see getEyeCareSettings).
+    } catch (const TypeError &) {
     }
     if (!usage || usage->value(QLatin1String("date")).toString() != todayLocalDate())
         return 0;
