@@ -8,6 +8,7 @@
 #include "data/local/preferences_store.h"
 #include "state/auth_notifier.h"
 #include "state/character_notifier.h"
+#include "support/store_faults.h"
 #include "support/store_fixture.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
@@ -307,11 +308,49 @@ private slots:
         QVERIFY(!d->state().isLoading);
         QVERIFY(d->state().isAuthenticated);
         QVERIFY(!d->state().currentChildId);
+        // The child page the router shows next says the list failed (and offers a retry) rather
+        // than inviting the parent to create the first child again.
+        QCOMPARE(d->state().childError, QStringLiteral("孩子档案加载失败"));
         // Asked directly (the child page's retry), the failure reaches the caller and the record
         // says what failed.
         QVERIFY_THROWS_EXCEPTION(std::exception, await(d->auth->loadChildren()));
         QVERIFY(!d->state().isLoading);
         QCOMPARE(d->state().childError, QStringLiteral("孩子档案加载失败"));
+    }
+
+    // The store cannot keep the chosen child: the sign-in ends, not loading, with the child
+    // error for the child page, instead of keeping the splash page up for good.
+    void failingStoreWhileKeepingTheChosenChild()
+    {
+        server->setHandler(routeTable({{"POST /users/login", ScriptedReply::ok(QJsonObject{{"token", "t1"}, {"userId", 12}})},
+                                   {"GET /users/children", ScriptedReply::ok(QJsonArray{child(5, "丙")})}}));
+        auto d = device();
+        d->start();
+        failWritesOf(d->store.path, QStringLiteral("current_child_id"));
+        QVERIFY(!await(d->auth->login("mama", "secret")));
+        QVERIFY(!d->state().isLoading);
+        QVERIFY(d->state().isAuthenticated);
+        QCOMPARE(d->state().childError, QStringLiteral("孩子档案加载失败"));
+
+        // Once the store works again, the retry of the child page settles the child.
+        healWrites(d->store.path);
+        await(d->auth->loadChildren());
+        QCOMPARE(d->state().currentChildId, 5);
+        QVERIFY(!d->state().childError);
+        QCOMPARE(d->prefs().getInt("current_child_id"), 5);
+    }
+
+    // The router hears the whole record before the views that follow one field (the eye-care
+    // gate follows the account): no view reacts to a state the router has not moved for.
+    void theRecordIsAnnouncedBeforeItsFields()
+    {
+        auto d = signedInWithTwoChildren();
+        QStringList heard;
+        connect(d->auth.get(), &AuthNotifier::stateChanged, this, [&] { heard << "state"; });
+        connect(d->auth.get(), &AuthNotifier::userIdChanged, this, [&] { heard << "userId"; });
+        connect(d->auth.get(), &AuthNotifier::currentChildIdChanged, this, [&] { heard << "currentChildId"; });
+        await(d->auth->clearSession());
+        QCOMPARE(heard, (QStringList{"state", "userId", "currentChildId"}));
     }
 
     void unreachableServerIsANetworkError()

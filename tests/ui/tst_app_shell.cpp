@@ -29,6 +29,29 @@ namespace {
 
 constexpr qint64 kUserId = 7;
 
+// Notes each page a loader builds (see recordBuiltPages), and whether the rest screen stood at
+// that moment.
+class BuiltPageRecorder : public QObject {
+    Q_OBJECT
+public:
+    BuiltPageRecorder(QQuickItem *loader, QStringList *built) : QObject(loader), loader_(loader), built_(built) {}
+    ~BuiltPageRecorder() override { delete built_; }
+
+public slots:
+    void record()
+    {
+        auto *page = loader_->property("item").value<QQuickItem *>();
+        if (!page)
+            return;
+        const QString title = page->property("title").toString();
+        built_->append(page->objectName() + (title.isEmpty() ? QString() : QLatin1Char(':') + title));
+    }
+
+private:
+    QQuickItem *loader_;
+    QStringList *built_;
+};
+
 ScriptedReply twoChildren()
 {
     return ScriptedReply::ok(QJsonArray{QJsonObject{{"id", 3}, {"name", "小明"}, {"age", 5}},
@@ -86,6 +109,23 @@ class TestAppShell : public QObject {
         AppContext::useScope(app.scope.get());
         app.ui = std::make_unique<UiView>();
         return app.ui->load("DoudouApp {}", size);
+    }
+
+    // Today's 30 minutes are already used up on this device.
+    static void useUpToday()
+    {
+        LocalStorageService storage(&PreferencesStore::instance());
+        await(storage.init());
+        await(storage.addEyeCareUsageSeconds(kUserId, 1800));
+    }
+
+    // Every page the gate builds, as "<objectName>" or "<objectName>:<title>", from now on.
+    static QStringList *recordBuiltPages(UiView &ui)
+    {
+        auto *built = new QStringList;
+        QQuickItem *loader = ui.item(QStringLiteral("eye-care-gate-page"));
+        QObject::connect(loader, SIGNAL(itemChanged()), new BuiltPageRecorder(loader, built), SLOT(record()));
+        return built;
     }
 
     // Signed in as account 7 with child 3 current, restored and at the home location.
@@ -190,12 +230,7 @@ private slots:
 
     void restScreenReplacesEveryPageButTheParentArea()
     {
-        // Today's 30 minutes are already used up.
-        {
-            LocalStorageService storage(&PreferencesStore::instance());
-            await(storage.init());
-            await(storage.addEyeCareUsageSeconds(kUserId, 1800));
-        }
+        useUpToday();
         auto app = startSignedIn();
         QVERIFY(app);
         UiView &ui = *app->ui;
@@ -234,6 +269,103 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rest->isVisible(), 5000);
         QVERIFY(ui.item(QStringLiteral("not-found-page")));
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // Under a limit, with no child chosen yet (a new parent after 21:00, or two children after a
+    // sign-in): the parent still chooses a child, and the rest screen's way into the parent
+    // area still opens it.
+    void aParentIsNeverTrappedByTheGate()
+    {
+        useUpToday();
+        server->setHandler(routeTable({{"GET /users/children", twoChildren()}}));
+        auto app = makeApp();
+        storeSession(*app);
+        PreferencesStore::instance().remove(QStringLiteral("current_child_id"));
+        QVERIFY(start(*app));
+        await(app->auth()->waitForRestore());
+        UiView &ui = *app->ui;
+        QQuickItem *rest = ui.item(QStringLiteral("eye-care-rest"));
+        QCOMPARE(app->router()->path(), QStringLiteral("/children"));
+        QTRY_VERIFY(ui.item(QStringLiteral("child-card-3")));
+        QVERIFY(!rest->isVisible());
+        QQuickItem *gate = ui.item(QStringLiteral("eye-care-gate"));
+        auto *rules = gate->property("controller").value<QObject *>();
+        QCOMPARE(rules->property("userId").toLongLong(), kUserId);
+        // The gate's own switch leaves the item's `enabled` alone: the page keeps its input.
+        QVERIFY(!gate->property("gateEnabled").toBool());
+        QVERIFY(gate->isEnabled());
+
+        // The parent area is asked for before a child exists: the child page, still unlocked.
+        app->router()->go(QStringLiteral("/parent"));
+        QCOMPARE(app->router()->path(), QStringLiteral("/children"));
+        QTRY_VERIFY(ui.item(QStringLiteral("child-card-3")));
+        QVERIFY(!rest->isVisible());
+        ui.grab(QStringLiteral("shell_children_under_limit_390"));
+
+        // A child chosen, the learning pages are locked; the parent area opens from the rest screen.
+        ui.click(ui.item(QStringLiteral("child-card-3")));
+        QCOMPARE(app->router()->location(), QStringLiteral("/parent"));
+        QTRY_COMPARE(app->title(), QStringLiteral("家长中心"));
+        QVERIFY(!rest->isVisible());
+        app->router()->go(QStringLiteral("/"));
+        QTRY_VERIFY(rest->isVisible());
+        ui.click(ui.item(QStringLiteral("eye-care-open-parent")));
+        QTRY_COMPARE(app->title(), QStringLiteral("家长中心"));
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // The gate learns the page and whether it is gated in one step, and the router and the
+    // authentication state announce a new page before the fields views follow: no page is
+    // built under the lock, not even for one frame.
+    void noPageIsBuiltUnderTheLock()
+    {
+        useUpToday();
+        auto app = startSignedIn();
+        QVERIFY(app);
+        UiView &ui = *app->ui;
+        QQuickItem *rest = ui.item(QStringLiteral("eye-care-rest"));
+        QTRY_VERIFY(rest->isVisible());
+        QStringList *built = recordBuiltPages(ui);
+
+        app->router()->go(QStringLiteral("/map"));
+        app->router()->go(QStringLiteral("/review"));
+        QCoreApplication::processEvents();
+        QCOMPARE(*built, QStringList());
+
+        ui.click(ui.item(QStringLiteral("eye-care-open-parent")));
+        app->router()->go(QStringLiteral("/parent?tab=eye-care"));
+        app->router()->go(QStringLiteral("/book")); // back under the lock
+        QTRY_VERIFY(rest->isVisible());
+        QCOMPARE(*built, (QStringList{"placeholder-page:家长中心", "placeholder-page:家长中心"}));
+
+        // Signed out on a locked page: the sign-in page, and nothing of the old page.
+        built->clear();
+        await(app->auth()->clearSession());
+        QTRY_VERIFY(ui.item(QStringLiteral("auth-account")));
+        QCOMPARE(*built, QStringList{"login-page"});
+        QVERIFY(!rest->isVisible());
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // A minimised window is away: the gate stops metering until it is shown again.
+    void minimisedWindowIsNotMetered()
+    {
+        auto app = startSignedIn();
+        QVERIFY(app);
+        QTRY_COMPARE(app->title(), QStringLiteral("首页"));
+        auto *rules = app->ui->item(QStringLiteral("eye-care-gate"))->property("controller").value<QObject *>();
+        QVERIFY(rules->property("windowShown").toBool());
+        clock->clock().advanceSecs(40);
+        app->ui->view.showMinimized();
+        QTRY_VERIFY(!rules->property("windowShown").toBool());
+        clock->clock().advanceSecs(600);
+        app->ui->view.showNormal();
+        QTRY_VERIFY(rules->property("windowShown").toBool());
+        clock->clock().advanceSecs(20);
+        app->ui.reset();
+        LocalStorageService storage(&PreferencesStore::instance());
+        await(storage.init());
+        QCOMPARE(storage.getEyeCareUsageSeconds(kUserId), 60);
     }
 
     void closingTheWindowKeepsTheTimeUsed()

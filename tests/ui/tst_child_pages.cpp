@@ -4,6 +4,7 @@
 #include "page_session.h"
 #include "presentation/child/child_select_controller.h"
 #include "presentation/theme/app_theme.h"
+#include "presentation/widgets/child_profile.h"
 #include "ui_harness.h"
 
 #include <QQmlProperty>
@@ -188,6 +189,24 @@ private slots:
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
+    // The server answers with a child whose "id" is no number: the creation fails inside the
+    // holder, and the button still comes back.
+    void creationThatThrowsEndsTheSpinner()
+    {
+        auto p = page({});
+        QVERIFY(p);
+        server->setHandler(routeTable({{"POST /users/children", ScriptedReply::ok(QJsonObject{{"id", "x9"}, {"name", "小新"}})}}));
+        p->item("child-name-input")->setProperty("text", QStringLiteral("小新"));
+        QQuickItem *button = p->item("child-create");
+        p->ui.click(button);
+        QTRY_VERIFY(!requestsTo(*server, "POST /users/children").isEmpty());
+        QTRY_VERIFY(!p->controller->creating());
+        QCOMPARE(button->property("label").toString(), QStringLiteral("创建并进入"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(!p->session.auth()->state().currentChildId);
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
+    }
+
     void blankNameChangesNothing()
     {
         auto p = page({});
@@ -250,6 +269,35 @@ private slots:
         QVERIFY(p);
         p->ui.grab(QStringLiteral("child_select_two_%1").arg(size.width()));
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
+    }
+
+    void childProfileRules_data()
+    {
+        QTest::addColumn<QVariantMap>("child");
+        QTest::addColumn<QVariant>("current");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("age");
+        QTest::addColumn<bool>("isCurrent");
+        const QVariant none;
+        QTest::newRow("named, current") << QVariantMap{{"id", 3}, {"name", "小明"}, {"age", 5}} << QVariant(3) << "小明"
+                                        << "5 岁" << true;
+        QTest::newRow("no name") << QVariantMap{{"id", 4}} << QVariant(3) << "孩子" << "" << false;
+        QTest::newRow("empty name") << QVariantMap{{"id", 4}, {"name", ""}} << none << "孩子" << "" << false;
+        QTest::newRow("name not a text") << QVariantMap{{"id", 4}, {"name", 7}} << QVariant(4.0) << "孩子" << ""
+                                         << true;
+        QTest::newRow("null current") << QVariantMap{{"id", 0}} << QVariant::fromValue(nullptr) << "孩子" << ""
+                                      << false;
+        QTest::newRow("large id") << QVariantMap{{"id", qint64(1) << 40}} << QVariant(qint64(1) << 40) << "孩子" << ""
+                                  << true;
+    }
+
+    void childProfileRules()
+    {
+        QFETCH(QVariantMap, child);
+        QFETCH(QVariant, current);
+        QTEST(ChildProfile::displayName(child), "name");
+        QTEST(ChildProfile::ageLine(child), "age");
+        QTEST(ChildProfile::isCurrent(child, current), "isCurrent");
     }
 
     void switcherTaps_data()

@@ -7,6 +7,7 @@
 #include "presentation/theme/app_theme.h"
 #include "ui_harness.h"
 
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -120,6 +121,47 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, valid);
         QCOMPARE(isValidEmail(text), valid);
+    }
+
+    void everyInputIsNamedForAssistiveTechnology_data()
+    {
+        QTest::addColumn<bool>("loginMode");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("password");
+        QTest::newRow("account") << true << "auth-account" << "邮箱/账号" << false;
+        QTest::newRow("password") << true << "auth-password" << "密码" << true;
+        QTest::newRow("register: e-mail") << false << "auth-account" << "邮箱" << false;
+        QTest::newRow("register: code") << false << "auth-code" << "6位验证码" << false;
+        QTest::newRow("register: nickname") << false << "auth-nickname" << "昵称" << false;
+        QTest::newRow("register: password") << false << "auth-password" << "密码" << true;
+    }
+
+    // As under a screen reader: with accessibility active, Qt's text field sets up its own
+    // accessible properties. Every input keeps its label as name and as description, the one
+    // a screen reader announces for a password field.
+    void everyInputIsNamedForAssistiveTechnology()
+    {
+        QFETCH(bool, loginMode);
+        QFETCH(QString, field);
+        QFETCH(QString, label);
+        QFETCH(bool, password);
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+        auto p = page();
+        QVERIFY(p);
+        if (!loginMode)
+            p->ui.click(p->item("auth-mode-switch"));
+        QQuickItem *input = p->ui.item(field);
+        QTRY_VERIFY(input->isVisible());
+        p->type(qPrintable(field), QStringLiteral("secret-1"));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(input);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::EditableText);
+        QCOMPARE(a->text(QAccessible::Name), label);
+        QCOMPARE(a->text(QAccessible::Description), label);
+        QCOMPARE(bool(a->state().passwordEdit), password);
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
     void shownAtStart()

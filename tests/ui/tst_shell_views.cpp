@@ -3,6 +3,7 @@
 
 #include "presentation/kit/glyph.h"
 #include "presentation/theme/app_theme.h"
+#include "presentation/widgets/app_bottom_nav_controller.h"
 #include "ui_harness.h"
 
 #include <QFontInfo>
@@ -27,6 +28,8 @@ private slots:
     void bottomNavRequestsOtherDestinations_data();
     void bottomNavRequestsOtherDestinations();
     void bottomNavMarksItsOwnDestination();
+    void bottomNavRules_data();
+    void bottomNavRules();
     void pagePaddingFollowsWindowWidth_data();
     void pagePaddingFollowsWindowWidth();
     void stepperBarsAndCircles_data();
@@ -108,6 +111,38 @@ void TestShellViews::bottomNavRequestsOtherDestinations()
         QCOMPARE(requests.at(0).at(0).toString(), location);
     }
     QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+}
+
+void TestShellViews::bottomNavRules_data()
+{
+    QTest::addColumn<int>("currentIndex"); // -1: a page without a destination of its own
+    QTest::addColumn<int>("tapped");
+    QTest::addColumn<QString>("location"); // empty: no request
+    QTest::newRow("another destination") << 0 << 3 << "/map";
+    QTest::newRow("the parent area") << 1 << 4 << "/parent";
+    QTest::newRow("own destination") << 2 << 2 << "";
+    QTest::newRow("from a page without one") << -1 << 0 << "/";
+    QTest::newRow("before the first") << 0 << -1 << "";
+    QTest::newRow("after the last") << 0 << 5 << "";
+}
+
+void TestShellViews::bottomNavRules()
+{
+    QFETCH(int, currentIndex);
+    QFETCH(int, tapped);
+    QFETCH(QString, location);
+    AppBottomNavController rules;
+    rules.setCurrentIndex(currentIndex);
+    QSignalSpy requests(&rules, &AppBottomNavController::navigationRequested);
+    rules.activate(tapped);
+    QCOMPARE(requests.size(), location.isEmpty() ? 0 : 1);
+    if (!location.isEmpty())
+        QCOMPARE(requests.first().first().toString(), location);
+
+    QStringList labels;
+    for (const QVariant &d : rules.destinations())
+        labels << d.toMap().value("label").toString();
+    QCOMPARE(labels, (QStringList{"学习", "复习", "绘本", "地图", "家长"}));
 }
 
 void TestShellViews::bottomNavMarksItsOwnDestination()

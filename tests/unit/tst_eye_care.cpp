@@ -3,6 +3,7 @@
 #include "core/eyecare/eye_care_gate_controller.h"
 #include "core/eyecare/eye_care_policy.h"
 #include "data/local/preferences_store.h"
+#include "support/store_faults.h"
 #include "support/store_fixture.h"
 #include "support/test_env.h"
 
@@ -38,6 +39,8 @@ struct GateFixture {
     ScopedClock clock{localAt(10, 0)};
     LocalStorageService storage = store.service();
     std::unique_ptr<EyeCareGateController> gate;
+    // What the view was told at every change: whether it may build the page.
+    QList<bool> pageShown;
 
     GateFixture() { makeGate(); }
 
@@ -45,6 +48,8 @@ struct GateFixture {
     {
         gate = std::make_unique<EyeCareGateController>(store.store.get());
         gate->checkTimer()->stop();
+        QObject::connect(gate.get(), &EyeCareGateController::showsPageChanged, gate.get(),
+                         [this] { pageShown.append(gate->showsPage()); });
     }
 
     void saveSettings(const QJsonObject &settings, qint64 user = kUser)
@@ -116,10 +121,28 @@ private slots:
                  QStringLiteral("现在不在家长设置的可用时段内。"));
         QCOMPARE(eyeCareLockReasonText(EyeCareLockReason::sessionLimit),
                  QStringLiteral("请休息 5 分钟，到时会自动恢复学习。"));
-        QVERIFY(eyeCareEnabledForPath("/"));
-        QVERIFY(!eyeCareEnabledForPath("/parent"));
-        QVERIFY(eyeCareEnabledForPath("/parent/x"));
-        QVERIFY(eyeCareEnabledForPath("/learn/session"));
+    }
+
+    void gatedPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("gated");
+        // What a parent needs before a child can learn is never locked.
+        QTest::newRow("splash") << "/splash" << false;
+        QTest::newRow("sign-in") << "/login" << false;
+        QTest::newRow("child selection") << "/children" << false;
+        QTest::newRow("parent area") << "/parent" << false;
+        QTest::newRow("home") << "/" << true;
+        QTest::newRow("learn session") << "/learn/session" << true;
+        QTest::newRow("map") << "/map" << true;
+        QTest::newRow("below the parent area") << "/parent/x" << true;
+        QTest::newRow("not found") << "/nope" << true;
+    }
+
+    void gatedPaths()
+    {
+        QFETCH(QString, path);
+        QTEST(eyeCareEnabledForPath(path), "gated");
     }
 
     void settingsReader_data()
@@ -299,20 +322,44 @@ private slots:
         QVERIFY(f.gate->isLocked());
         QCOMPARE(f.usage(), 60);
 
-        QSignalSpy shown(f.gate.get(), &EyeCareGateController::showsPageChanged);
-        f.gate->setEnabled(false); // entering the parent area
+        f.pageShown.clear();
+        f.gate->setGateEnabled(false); // entering the parent area
         QVERIFY(f.gate->showsPage());
+        QVERIFY(!f.gate->restShown());
         QVERIFY(!f.gate->isLocked());
-        QCOMPARE(shown.size(), 1);
+        QCOMPARE(f.pageShown, QList<bool>{true});
         f.advance(120);
         f.check(); // disabled: nothing runs
         QVERIFY(!f.gate->isLocked());
         QVERIFY(!f.gate->sessionStart());
 
-        f.gate->setEnabled(true); // leaving it while the reason still holds
+        // Leaving it while the reason still holds: the page the parent goes to is never allowed,
+        // not even until the check has run.
+        f.pageShown.clear();
+        f.gate->setGateEnabled(true);
         QCOMPARE(f.gate->lockReasonName(), QStringLiteral("outsideAllowedTime"));
         QVERIFY(!f.gate->showsPage());
-        QCOMPARE(shown.size(), 2);
+        QVERIFY(f.gate->restShown());
+        QVERIFY(!f.pageShown.contains(true));
+        QVERIFY(!f.pageShown.isEmpty());
+    }
+
+    void aNewAccountsPageWaitsForItsFirstVerdict()
+    {
+        GateFixture f;
+        await(f.storage.addEyeCareUsageSeconds(kUser, 1800));
+        QVERIFY(f.gate->showsPage()); // nobody signed in: nothing locks
+        f.gate->setUserIdValue(QVariant(kUser)); // the property path a view binds
+        QCOMPARE(f.gate->lockReasonName(), QStringLiteral("dailyLimit"));
+        QVERIFY(!f.pageShown.contains(true));
+        QVERIFY(!f.gate->isAwaitingVerdict());
+
+        // An account with time left: the page comes once its check has run.
+        f.pageShown.clear();
+        f.gate->setUserIdValue(QVariant(kOtherUser));
+        QVERIFY(!f.gate->isLocked());
+        QVERIFY(f.gate->showsPage());
+        QCOMPARE(f.pageShown.last(), true);
     }
 
     void enteringParentAreaPersistsTheStretch()
@@ -320,10 +367,38 @@ private slots:
         GateFixture f;
         await(f.gate->switchAccount(kUser));
         f.advance(42);
-        f.gate->setEnabled(false);
+        f.gate->setGateEnabled(false);
         QCOMPARE(f.usage(), 42);
-        f.gate->setEnabled(true);
+        f.gate->setGateEnabled(true);
         QCOMPARE(f.gate->sessionStart(), f.clock->nowLocal());
+    }
+
+    // Time in the parent area is the parent's, not the child's: nothing starts a stretch while
+    // the gate is off, neither the application coming back, nor a check, nor another account.
+    void nothingIsMeteredWhileTheGateIsOff()
+    {
+        GateFixture f;
+        await(f.gate->switchAccount(kUser));
+        f.advance(30);
+        f.gate->setGateEnabled(false);
+        QCOMPARE(f.usage(), 30);
+        for (int minute = 0; minute < 20; ++minute) {
+            f.advance(60);
+            f.check();
+        }
+        f.gate->applicationStateChanged(Qt::ApplicationHidden);
+        f.gate->applicationStateChanged(Qt::ApplicationActive);
+        f.gate->setWindowShown(false);
+        f.gate->setWindowShown(true);
+        QVERIFY(!f.gate->sessionStart());
+        await(f.gate->switchAccount(kOtherUser));
+        QVERIFY(!f.gate->sessionStart());
+        f.advance(600);
+        await(f.gate->switchAccount(kUser));
+        QVERIFY(!f.gate->sessionStart());
+        f.gate.reset();
+        QCOMPARE(f.usage(kUser), 30);
+        QCOMPARE(f.usage(kOtherUser), 0);
     }
 
     void accountSwitchMovesMeteredTimeToOldAccount()
@@ -373,8 +448,10 @@ private slots:
         f.advance(3600);
         f.check();
         f.gate->applicationStateChanged(Qt::ApplicationInactive);
-        f.gate->setEnabled(false);
-        f.gate->setEnabled(true);
+        f.gate->setWindowShown(false);
+        f.gate->setWindowShown(true);
+        f.gate->setGateEnabled(false);
+        f.gate->setGateEnabled(true);
         QVERIFY(!f.gate->isLocked());
         QCOMPARE(f.usage(kUser), 5000);
         QVERIFY(!f.store.store->contains(QStringLiteral("eye_care_usage_0")));
@@ -382,27 +459,65 @@ private slots:
 
     void lifecycle_data()
     {
-        QTest::addColumn<int>("state");
-        QTest::newRow("inactive") << int(Qt::ApplicationInactive);
-        QTest::newRow("hidden") << int(Qt::ApplicationHidden);
-        QTest::newRow("suspended") << int(Qt::ApplicationSuspended);
+        QTest::addColumn<QString>("away");
+        QTest::addColumn<bool>("paused");
+        // A desktop window that loses the focus is still in use: a click beside it every few
+        // minutes must not restart the stretch.
+        QTest::newRow("focus lost") << "inactive" << false;
+        QTest::newRow("minimised") << "minimised" << true;
+        QTest::newRow("hidden") << "hidden" << true;
+        QTest::newRow("suspended") << "suspended" << true;
     }
 
     void lifecycle()
     {
-        QFETCH(int, state);
+        QFETCH(QString, away);
+        QFETCH(bool, paused);
         GateFixture f;
+        f.saveSettings({{"daily_limit_min", 600}});
+        const auto leave = [&] {
+            if (away == QLatin1String("minimised"))
+                f.gate->setWindowShown(false);
+            else
+                f.gate->applicationStateChanged(away == QLatin1String("inactive") ? Qt::ApplicationInactive
+                                                : away == QLatin1String("hidden") ? Qt::ApplicationHidden
+                                                                                  : Qt::ApplicationSuspended);
+        };
+        const auto comeBack = [&] {
+            if (away == QLatin1String("minimised"))
+                f.gate->setWindowShown(true);
+            else
+                f.gate->applicationStateChanged(Qt::ApplicationActive);
+        };
         await(f.gate->switchAccount(kUser));
         f.advance(50);
-        f.gate->applicationStateChanged(Qt::ApplicationState(state));
-        QCOMPARE(f.usage(), 50);
-        QVERIFY(!f.gate->sessionStart());
-        f.advance(500); // away: not metered
-        f.gate->applicationStateChanged(Qt::ApplicationActive);
-        QCOMPARE(f.gate->sessionStart(), f.clock->nowLocal());
-        f.advance(5);
-        f.gate->applicationStateChanged(Qt::ApplicationState(state));
-        QCOMPARE(f.usage(), 55);
+        leave();
+        QCOMPARE(f.usage(), paused ? 50 : 0);
+        QCOMPARE(f.gate->sessionStart(), paused ? std::nullopt : std::optional<QDateTime>(localAt(10, 0)));
+
+        // The timer keeps ticking while the window is away.
+        for (int tick = 0; tick < 300; ++tick) {
+            f.advance(2);
+            f.check();
+        }
+        QVERIFY(!f.gate->isLocked());
+        QCOMPARE(f.usage(), paused ? 50 : 0);
+
+        comeBack();
+        if (paused) {
+            QCOMPARE(f.gate->sessionStart(), f.clock->nowLocal());
+            f.advance(5);
+            leave();
+            QCOMPARE(f.usage(), 55);
+            QVERIFY(!f.gate->isLocked());
+        } else {
+            // One stretch since 10:00: 650 seconds so far, the limit at 900.
+            QCOMPARE(f.gate->sessionStart(), localAt(10, 0));
+            f.advance(250);
+            f.check();
+            QCOMPARE(f.gate->lockReasonName(), QStringLiteral("sessionLimit"));
+            QCOMPARE(f.usage(), 900);
+        }
     }
 
     void resumingWhileLockedKeepsTheLock()
@@ -446,15 +561,56 @@ private slots:
     void failingStorageClearsTheCheckingMark()
     {
         GateFixture f;
+        f.saveSettings({{"daily_limit_min", 600}});
         await(f.gate->switchAccount(kUser));
-        f.store.store->setString(QStringLiteral("eye_care_settings_7"), QStringLiteral("{broken"));
-        f.advance(2);
+        f.advance(900);
+        f.check();
+        QCOMPARE(f.gate->lockReasonName(), QStringLiteral("sessionLimit"));
+        // The rest has run out, but the store cannot clear it.
+        failWritesOf(f.store.path, QStringLiteral("eye_care_rest_until_7"));
+        f.advance(300);
         QVERIFY_THROWS_EXCEPTION(std::exception, f.check());
         QVERIFY(!f.gate->isChecking());
-        f.store.store->remove(QStringLiteral("eye_care_settings_7"));
-        f.advance(2000);
+        QVERIFY(!f.gate->isAwaitingVerdict());
+        healWrites(f.store.path);
+        f.advance(2);
         f.check();
-        QCOMPARE(f.gate->lockReasonName(), QStringLiteral("dailyLimit"));
+        QVERIFY(!f.gate->isLocked());
+    }
+
+    void damagedStoredValuesReadAsTheDefaults_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value"); // a text, or an integer stored as such
+        for (const QString key : {QStringLiteral("eye_care_settings_7"), QStringLiteral("eye_care_usage_7")}) {
+            const QString k = key.section('_', 2, 2);
+            QTest::addRow("%s: not JSON", qPrintable(k)) << key << QVariant(QStringLiteral("{broken"));
+            QTest::addRow("%s: empty", qPrintable(k)) << key << QVariant(QString(""));
+            QTest::addRow("%s: array", qPrintable(k)) << key << QVariant(QStringLiteral("[1, 2]"));
+            QTest::addRow("%s: text", qPrintable(k)) << key << QVariant(QStringLiteral("\"30\""));
+            QTest::addRow("%s: number", qPrintable(k)) << key << QVariant(QStringLiteral("42"));
+            QTest::addRow("%s: null", qPrintable(k)) << key << QVariant(QStringLiteral("null"));
+            QTest::addRow("%s: integer row", qPrintable(k)) << key << QVariant(qint64(5));
+        }
+    }
+
+    // Fails closed: the default limits still lock, and the next use written replaces the value.
+    void damagedStoredValuesReadAsTheDefaults()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        GateFixture f;
+        if (value.typeId() == QMetaType::LongLong)
+            f.store.store->setInt(key, value.toLongLong());
+        else
+            f.store.store->setString(key, value.toString());
+        await(f.gate->switchAccount(kUser));
+        QVERIFY(!f.gate->isLocked());
+        f.advance(15 * 60);
+        f.check();
+        QCOMPARE(f.gate->lockReasonName(), QStringLiteral("sessionLimit"));
+        QCOMPARE(f.usage(), 900);
+        QCOMPARE(EyeCareSettings::fromJson(f.storage.getEyeCareSettings(kUser)), EyeCareSettings());
     }
 };
 

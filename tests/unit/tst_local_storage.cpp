@@ -286,13 +286,42 @@ private slots:
         QCOMPARE(*f.store->getString(key), QStringLiteral("[1")); // not repaired
     }
 
+    // The eye-care values are the exception: a damaged one reads as absent, so the limits fall
+    // back to their defaults instead of failing every check of the gate; the next use written
+    // replaces it.
+    void damagedEyeCareValuesReadAsAbsent_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        for (const char *key : {"eye_care_settings_1", "eye_care_usage_1"}) {
+            QTest::addRow("%s not json", key) << key << "nope";
+            QTest::addRow("%s empty", key) << key << "";
+            QTest::addRow("%s an array", key) << key << "[]";
+            QTest::addRow("%s a number", key) << key << "30";
+        }
+    }
+
+    void damagedEyeCareValuesReadAsAbsent()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        StoreFixture f;
+        ScopedClock clock(local(2024, 5, 1, 10, 0));
+        f.store->setString(key, text);
+        auto s = f.service();
+        QCOMPARE(s.getEyeCareSettings(1), LocalStorageService::defaultEyeCareSettings());
+        QCOMPARE(s.getEyeCareUsageSeconds(1), 0);
+        QCOMPARE(*f.store->getString(key), text); // a read repairs nothing
+        await(s.addEyeCareUsageSeconds(1, 12));
+        QCOMPARE(s.getEyeCareUsageSeconds(1), 12);
+    }
+
     void badStoredValuesFailTheRead_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::newRow("plan not json") << "daily_plan_1_2_2024-05-01" << "{not json";
         QTest::newRow("plan is an array") << "daily_plan_1_2_2024-05-01" << "[]";
-        QTest::newRow("settings not json") << "eye_care_settings_1" << "nope";
         QTest::newRow("queue is an object") << "pending_sync" << R"({"id":"a"})";
         QTest::newRow("queue entry not an object") << "pending_sync" << R"([{"id":"a"}, 3])";
         QTest::newRow("history entry not an object") << "learning_records" << R"([1])";

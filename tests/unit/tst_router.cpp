@@ -296,6 +296,23 @@ private slots:
         QCOMPARE(rebuilt.size(), 1);
     }
 
+    // A view that follows the location (the page's gate) hears of it only once the new page
+    // is the route: otherwise it would rebuild the old page for the new location.
+    void theRouteIsAnnouncedBeforeTheLocation()
+    {
+        AppRouter router(stateNamed("withChild"));
+        QStringList heard;
+        connect(&router, &AppRouter::routeChanged, this,
+                [&](const RouteMatch &r) { heard << QStringLiteral("route ") + r.location; });
+        connect(&router, &AppRouter::locationChanged, this, [&](const QString &location) {
+            heard << QStringLiteral("location ") + location + QStringLiteral(" on ") + router.route().page;
+        });
+        router.go("/parent");
+        router.setAuthState(stateNamed("signedOut"));
+        QCOMPARE(heard, (QStringList{"route /parent", "location /parent on ParentPage", "route /login?from64=L3BhcmVudA",
+                                     "location /login?from64=L3BhcmVudA on LoginPage"}));
+    }
+
     void redirectLimit()
     {
         // Endless distinct redirects stop after five with the routing error.

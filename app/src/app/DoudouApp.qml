@@ -2,7 +2,8 @@ import QtQuick
 import Mingtu
 
 // The root view: the page of the router's current location, wrapped in the eye-care gate (which
-// never locks the parent area). It reads the router and the signed-in account's id only.
+// never locks the pages a parent needs: sign-in, child selection, the parent area). The page and
+// whether it is gated reach the gate together, from the route. It reads the router and the signed-in account's id only.
 Item {
     id: root
     objectName: "doudou-app"
@@ -31,7 +32,6 @@ Item {
         id: gate
         anchors.fill: parent
         userId: root.userId
-        enabled: root.router ? AppContext.eyeCareEnabledForPath(root.router.path) : true
         onOpenParent: root.router.go("/parent")
     }
 
@@ -54,11 +54,12 @@ Item {
             return
         }
         const route = root.router.route
+        const gated = AppContext.eyeCareEnabledForPath(route.path)
         if (builtPages.indexOf(route.page) >= 0) {
-            gate.showPage(Qt.resolvedUrl(route.page + ".qml"), route.arguments)
+            gate.showPage(Qt.resolvedUrl(route.page + ".qml"), route.arguments, gated)
         } else {
             const placeholder = placeholders[route.page] || { title: route.page, navIndex: -1 }
-            gate.showPage(Qt.resolvedUrl("PlaceholderPage.qml"), placeholder)
+            gate.showPage(Qt.resolvedUrl("PlaceholderPage.qml"), placeholder, gated)
         }
     }
 }

@@ -33,11 +33,6 @@ QCoro::Task<void> clearSessionOnUnauthorized(QPointer<AuthNotifier> notifier)
     }
 }
 
-std::optional<qint64> clientChildId(std::optional<qint64> id)
-{
-    return id;
-}
-
 } // namespace
 
 AuthNotifier::AuthNotifier(ApiClient *client, ChildSelectedAction onChildSelected, PreferencesStore *prefs,
@@ -69,6 +64,10 @@ void AuthNotifier::setState(AuthState next)
     if (next == state_)
         return;
     const AuthState old = std::exchange(state_, std::move(next));
+    // The whole record first: the router moves to the page the new state allows before any view
+    // that follows a single field (the eye-care gate follows the account) reacts, so no view
+    // rebuilds the old page for a state it no longer belongs to.
+    emit stateChanged(state_);
     if (old.isLoading != state_.isLoading)
         emit isLoadingChanged();
     if (old.isAuthenticated != state_.isAuthenticated)
@@ -83,7 +82,6 @@ void AuthNotifier::setState(AuthState next)
         emit childErrorChanged();
     if (old.authError != state_.authError)
         emit authErrorChanged();
-    emit stateChanged(state_);
 }
 
 QCoro::Task<void> AuthNotifier::waitForRestore()
@@ -146,8 +144,11 @@ QCoro::Task<bool> AuthNotifier::signInWith(QString path, QJsonObject body, QStri
         setState(state_.copyWith({.authError = response.error.value_or(fallbackError)}));
         co_return false;
     } catch (...) {
+        // A failure after the session was kept (the child list could not be loaded) leaves the
+        // account signed in on the child page: its child error stays for that page to show, so
+        // the parent retries the list rather than creating the same child again.
         if (self)
-            setState(state_.copyWith({.authError = kNetworkErrorMessage}));
+            setState(state_.copyWith({.childError = state_.childError, .authError = kNetworkErrorMessage}));
         co_return false;
     }
 }
@@ -245,17 +246,18 @@ QCoro::Task<void> AuthNotifier::loadChildren()
         } else if (children.size() == 1) {
             chosen = json::optionalNumber64(children.first(), u"id");
         }
+        client_->setChildId(chosen);
+        if (chosen) {
+            if (onChildSelected_)
+                onChildSelected_(userId, *chosen);
+            prefs().setInt(kCurrentChildIdKey, *chosen);
+        }
     } catch (...) {
         // The load fails to its caller, but never leaves the record loading: a sign-in that
-        // ends here would otherwise keep the splash page up for good.
+        // ends here (a malformed list, a store that cannot keep the chosen child) would
+        // otherwise keep the splash page up for good.
         setState(state_.copyWith({.isLoading = false, .childError = QStringLiteral("孩子档案加载失败")}));
         throw;
-    }
-    client_->setChildId(clientChildId(chosen));
-    if (chosen) {
-        if (onChildSelected_)
-            onChildSelected_(userId, *chosen);
-        prefs().setInt(kCurrentChildIdKey, *chosen);
     }
     AuthState next;
     next.isLoading = false;
@@ -304,7 +306,7 @@ QCoro::Task<void> AuthNotifier::selectChild(qint64 childId)
     if (!listed)
         co_return;
     prefs().setInt(kCurrentChildIdKey, childId);
-    client_->setChildId(clientChildId(childId));
+    client_->setChildId(childId);
     setState(state_.copyWith({.currentChildId = childId}));
     if (state_.userId && onChildSelected_)
         onChildSelected_(*state_.userId, childId);

@@ -73,6 +73,7 @@ public:
     QCoro::Task<void> clearSession();
 
 signals:
+    // The whole new record; emitted before the signals of the single fields that changed.
     void stateChanged(const mt::AuthState &state);
     void isLoadingChanged();
     void isAuthenticatedChanged();

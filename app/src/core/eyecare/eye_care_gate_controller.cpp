@@ -54,17 +54,32 @@ void EyeCareGateController::setLock(std::optional<EyeCareLockReason> lock)
     updateShowsPage();
 }
 
+void EyeCareGateController::setAwaitingVerdict(bool awaiting)
+{
+    if (awaitingVerdict_ == awaiting)
+        return;
+    awaitingVerdict_ = awaiting;
+    updateShowsPage();
+}
+
 void EyeCareGateController::updateShowsPage()
 {
-    if (shownPage_ == showsPage())
-        return;
-    shownPage_ = showsPage();
-    emit showsPageChanged();
+    if (shownRest_ != restShown()) {
+        shownRest_ = restShown();
+        emit restShownChanged();
+    }
+    if (shownPage_ != showsPage()) {
+        shownPage_ = showsPage();
+        emit showsPageChanged();
+    }
 }
 
 void EyeCareGateController::startStretchNow()
 {
-    sessionStart_ = nowLocal();
+    if (isMetering())
+        sessionStart_ = nowLocal();
+    else
+        sessionStart_.reset();
 }
 
 void EyeCareGateController::tick()
@@ -99,16 +114,20 @@ QCoro::Task<void> EyeCareGateController::persistStretch()
 
 QCoro::Task<void> EyeCareGateController::check()
 {
-    if (!enabled_ || !userId_ || checking_)
+    if (!gateEnabled_ || !userId_ || checking_ || isAway())
         co_return;
     checking_ = true;
     QPointer<EyeCareGateController> self(this);
+    // However the check ends, the next one may run, and the page waits no longer: a check that
+    // failed leaves the verdict to the next tick.
     struct ClearChecking {
         QPointer<EyeCareGateController> gate;
         ~ClearChecking()
         {
-            if (gate)
+            if (gate) {
                 gate->checking_ = false;
+                gate->setAwaitingVerdict(false);
+            }
         }
     } clearChecking{self};
 
@@ -175,15 +194,14 @@ QCoro::Task<void> EyeCareGateController::switchAccount(std::optional<qint64> use
     auto persisted = persistStretch();
     const bool changed = userId != userId_;
     userId_ = userId;
+    // A new account's page waits for its first check.
+    setAwaitingVerdict(userId_.has_value());
     if (changed)
         emit userIdChanged();
     co_await std::move(persisted);
     if (!self)
         co_return;
-    if (userId_)
-        startStretchNow();
-    else
-        sessionStart_.reset();
+    startStretchNow();
     setLock(std::nullopt);
     auto checked = check();
     co_await std::move(checked);
@@ -201,13 +219,15 @@ void EyeCareGateController::setUserIdValue(const QVariant &userId)
     setUserId(userIdFromVariant(userId));
 }
 
-void EyeCareGateController::setEnabled(bool enabled)
+void EyeCareGateController::setGateEnabled(bool enabled)
 {
-    if (enabled == enabled_)
+    if (enabled == gateEnabled_)
         return;
-    enabled_ = enabled;
-    emit enabledChanged();
+    gateEnabled_ = enabled;
+    emit gateEnabledChanged();
     if (enabled) {
+        // Back from an ungated page: the page waits for the check's verdict.
+        setAwaitingVerdict(userId_.has_value());
         startStretchNow();
         auto checked = check();
     } else {
@@ -219,14 +239,35 @@ void EyeCareGateController::setEnabled(bool enabled)
 
 void EyeCareGateController::applicationStateChanged(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationActive) {
-        if (!lock_) {
-            startStretchNow();
-            auto checked = check();
-        }
+    // A desktop window that loses the focus is still in use (the child may only have clicked
+    // beside it); only a hidden or suspended application is away.
+    const bool wasAway = isAway();
+    appAway_ = state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
+    awayChanged(wasAway);
+}
+
+void EyeCareGateController::setWindowShown(bool shown)
+{
+    if (shown == windowShown_)
+        return;
+    const bool wasAway = isAway();
+    windowShown_ = shown;
+    emit windowShownChanged();
+    awayChanged(wasAway);
+}
+
+void EyeCareGateController::awayChanged(bool wasAway)
+{
+    if (wasAway == isAway())
+        return;
+    if (isAway()) {
+        auto persisted = persistStretch();
         return;
     }
-    auto persisted = persistStretch();
+    if (!lock_) {
+        startStretchNow();
+        auto checked = check();
+    }
 }
 
 } // namespace mt

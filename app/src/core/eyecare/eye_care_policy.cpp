@@ -2,6 +2,8 @@
 
 #include "data/models/json_read.h"
 
+#include <QStringList>
+
 namespace mt {
 
 QString eyeCareLockReasonName(EyeCareLockReason reason)
@@ -76,7 +78,11 @@ std::optional<EyeCareLockReason> evaluateEyeCare(const EyeCareSettings &settings
 
 bool eyeCareEnabledForPath(const QString &path)
 {
-    return path != QLatin1String("/parent");
+    // What a parent needs before a child can learn: signing in, choosing or creating a child, and
+    // the parent area with its settings. Locking them would leave nobody able to lift a lock.
+    static const QStringList never{QStringLiteral("/splash"), QStringLiteral("/login"), QStringLiteral("/children"),
+                                   QStringLiteral("/parent")};
+    return !never.contains(path);
 }
 
 } // namespace mt

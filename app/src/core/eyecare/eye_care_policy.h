@@ -39,7 +39,8 @@ struct EyeCareSettings {
 std::optional<EyeCareLockReason> evaluateEyeCare(const EyeCareSettings &settings, qint64 usedTodaySeconds,
                                                  const QDateTime &nowLocal, qint64 sessionSeconds);
 
-// False exactly for the parent area "/parent" (the path alone, without query).
+// False for the pages a parent needs whatever the limits say: the splash, sign-in, child
+// selection and the parent area (the path alone, without query). Every other page is gated.
 bool eyeCareEnabledForPath(const QString &path);
 
 } // namespace mt

@@ -285,10 +285,12 @@ void AppRouter::navigate(const QString &location)
     const bool locationMoved = next.location != route_.location;
     const bool changed = !(next == route_);
     route_ = next;
-    if (locationMoved)
-        emit locationChanged(route_.location);
+    // The page first: a view that follows the location alone must never see a new location
+    // while the old page is still the route.
     if (changed)
         emit routeChanged(route_);
+    if (locationMoved)
+        emit locationChanged(route_.location);
 }
 
 } // namespace mt

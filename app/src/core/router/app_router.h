@@ -102,6 +102,7 @@ public slots:
     void setAuthState(const mt::AuthState &state);
 
 signals:
+    // On a navigation routeChanged comes first, then locationChanged.
     void locationChanged(const QString &location);
     void routeChanged(const mt::RouteMatch &route);
 

@@ -199,9 +199,18 @@ QJsonObject LocalStorageService::defaultEyeCareSettings()
     };
 }
 
+// A damaged eye-care value (not JSON, not an object) reads as absent, as a member of the wrong
+// type does: the limits then fail closed to their defaults instead of failing every check, and
+// the next write replaces the damaged value.
 QJsonObject LocalStorageService::getEyeCareSettings(qint64 userId) const
 {
-    return readObject(scopedKey(QStringLiteral("eye_care_settings"), {num(userId)})).value_or(defaultEyeCareSettings());
+    try {
+        return readObject(scopedKey(QStringLiteral("eye_care_settings"), {num(userId)})).value_or(defaultEyeCareSettings());
+    } catch (const FormatError &) {
+        return defaultEyeCareSettings();
+    } catch (const TypeError &) {
+        return defaultEyeCareSettings();
+    }
 }
 
 QCoro::Task<void> LocalStorageService::saveEyeCareSettings(qint64 userId, QJsonObject settings)
@@ -212,7 +221,13 @@ QCoro::Task<void> LocalStorageService::saveEyeCareSettings(qint64 userId, QJsonO
 
 int LocalStorageService::getEyeCareUsageSeconds(qint64 userId) const
 {
-    const auto usage = readObject(scopedKey(QStringLiteral("eye_care_usage"), {num(userId)}));
+    std::optional<QJsonObject> usage;
+    try {
+        usage = readObject(scopedKey(QStringLiteral("eye_care_usage"), {num(userId)}));
+    } catch (const FormatError &) {
+        // Damaged: read as absent (see getEyeCareSettings).
+    } catch (const TypeError &) {
+    }
     if (!usage || usage->value(QLatin1String("date")).toString() != todayLocalDate())
         return 0;
     return int(pending::intOf(usage->value(QLatin1String("seconds"))).value_or(0));

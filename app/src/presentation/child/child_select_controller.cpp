@@ -1,5 +1,7 @@
 #include "presentation/child/child_select_controller.h"
 
+#include "core/async/scope_exit.h"
+#include "presentation/widgets/child_profile.h"
 #include "state/auth_notifier.h"
 
 #include <cmath>
@@ -55,20 +57,12 @@ QString ChildSelectController::createLabel() const
 
 QString ChildSelectController::displayName(const QVariantMap &child)
 {
-    const QVariant name = child.value(QStringLiteral("name"));
-    // A name that is not a text, or an empty one, would leave the card without a label.
-    if (name.typeId() == QMetaType::QString && !name.toString().isEmpty())
-        return name.toString();
-    return QStringLiteral("孩子");
+    return ChildProfile::displayName(child);
 }
 
 QString ChildSelectController::ageLine(const QVariantMap &child)
 {
-    const QVariant age = child.value(QStringLiteral("age"));
-    if (!age.isValid() || age.isNull())
-        return {};
-    // A JSON number: whole ages without a decimal point.
-    return age.toString() + QStringLiteral(" 岁");
+    return ChildProfile::ageLine(child);
 }
 
 void ChildSelectController::reload()
@@ -100,12 +94,15 @@ void ChildSelectController::create()
 QCoro::Task<void> ChildSelectController::runCreate(QPointer<ChildSelectController> self, QPointer<AuthNotifier> auth,
                                                    QString name)
 {
+    // The button comes back whatever the creation throws (an answer whose "id" is not a number).
+    const ScopeExit done([self] {
+        if (self)
+            self->setCreating(false);
+    });
     if (auth) {
         auto created = auth->createChild(name);
         co_await std::move(created);
     }
-    if (self)
-        self->setCreating(false);
 }
 
 void ChildSelectController::setCreating(bool creating)

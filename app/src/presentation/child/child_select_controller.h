@@ -45,7 +45,7 @@ public:
     QString createLabel() const;
 
     // How a child object is shown: its "name", or "孩子" without one; its "age" followed by " 岁",
-    // or nothing without one.
+    // or nothing without one (the rule ChildProfile keeps for every list of children).
     Q_INVOKABLE static QString displayName(const QVariantMap &child);
     Q_INVOKABLE static QString ageLine(const QVariantMap &child);
 

@@ -31,6 +31,12 @@ T.TextField {
     placeholderTextColor: inputStyle.hintColor
     selectByMouse: true
     Accessible.name: label
+    // The label once more as the field's description: screen readers announce a password field
+    // by its description (Qt's AT-SPI bridge passes no name for one). Qt's text field replaces the
+    // description with its placeholder text when assistive technology connects, so the
+    // placeholder carries the label too; this template draws no placeholder, so nothing shows.
+    Accessible.description: label
+    placeholderText: label
 
     cursorDelegate: Rectangle {
         width: 2

@@ -1,5 +1,6 @@
 #include "presentation/login/login_controller.h"
 
+#include "core/async/scope_exit.h"
 #include "state/auth_notifier.h"
 
 #include <QRegularExpression>
@@ -169,6 +170,11 @@ void LoginController::submit()
 QCoro::Task<void> LoginController::runSubmit(QPointer<LoginController> self, QPointer<AuthNotifier> auth,
                                              SubmitRequest request)
 {
+    // The button comes back whatever the sign-in throws.
+    const ScopeExit done([self] {
+        if (self)
+            self->setSubmitting(false);
+    });
     bool ok = false;
     if (auth && request.loginMode) {
         auto signIn = auth->login(request.account, request.password);
@@ -205,6 +211,10 @@ void LoginController::requestCode()
 QCoro::Task<void> LoginController::runRequestCode(QPointer<LoginController> self, QPointer<AuthNotifier> auth,
                                                   QString email)
 {
+    const ScopeExit done([self] {
+        if (self)
+            self->setSendingCode(false);
+    });
     bool ok = false;
     if (auth) {
         auto sent = auth->sendEmailCode(email);

@@ -11,14 +11,13 @@ Rectangle {
     property int currentIndex: 0
     signal navigationRequested(string location)
 
-    // label, glyph (outlined when not selected, filled when selected; refresh is the same in both), location
-    readonly property var destinations: [
-        { label: "学习", glyph: "house", location: "/" },
-        { label: "复习", glyph: "refresh", location: "/review" },
-        { label: "绘本", glyph: "book", location: "/book" },
-        { label: "地图", glyph: "map", location: "/map" },
-        { label: "家长", glyph: "family", location: "/parent" }
-    ]
+    // The destinations and the tap rule.
+    AppBottomNavController {
+        id: rules
+        currentIndex: root.currentIndex
+        onNavigationRequested: (location) => root.navigationRequested(location)
+    }
+    readonly property var destinations: rules.destinations
 
     color: AppTheme.theme.navigationBar.background
     implicitWidth: 390
@@ -103,10 +102,7 @@ Rectangle {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: item.selected ? Qt.ArrowCursor : Qt.PointingHandCursor
-                    onClicked: {
-                        if (!item.selected)
-                            root.navigationRequested(item.modelData.location)
-                    }
+                    onClicked: rules.activate(item.index)
                 }
             }
         }

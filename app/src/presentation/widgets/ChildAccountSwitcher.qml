@@ -42,10 +42,8 @@ Item {
             delegate: T.AbstractButton {
                 id: chip
                 required property var modelData
-                readonly property bool selected: root.currentChildId !== null && root.currentChildId !== undefined
-                                                 && Number(modelData.id) === Number(root.currentChildId)
-                readonly property string childName: typeof modelData.name === "string" && modelData.name !== ""
-                                                    ? modelData.name : "孩子"
+                readonly property bool selected: ChildProfile.isCurrent(modelData, root.currentChildId)
+                readonly property string childName: ChildProfile.displayName(modelData)
                 readonly property var chipStyle: AppTheme.theme.chip
 
                 objectName: "child-" + modelData.id

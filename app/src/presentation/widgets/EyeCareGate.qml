@@ -1,19 +1,22 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Mingtu
 
 // Wraps a page in the eye-care gate: shows the page while the gate lets it, and the rest screen
-// instead while a limit holds. The page below the rest screen is not built while locked, so
-// nothing of it runs or plays.
+// instead while a limit holds. The page below the rest screen is not built while locked, not even
+// for a frame, so nothing of it runs or plays: a page and whether it is gated arrive together
+// through showPage(), and a gated page waits for the gate's first verdict.
 Item {
     id: gate
     objectName: "eye-care-gate"
 
     // The signed-in parent account (undefined while nobody is signed in).
     property var userId
-    // False on the parent area, which is never locked.
-    property bool enabled: true
+    // Whether the page shown is gated (false on the pages a parent needs, which are never
+    // locked). Set with the page through showPage().
+    readonly property bool gateEnabled: rules.gateEnabled
 
     readonly property alias controller: rules
     readonly property Item page: pageLoader.item
@@ -23,7 +26,9 @@ Item {
     EyeCareGateController {
         id: rules
         userId: gate.userId
-        enabled: gate.enabled
+        // Minimised or hidden: the window is away and nothing is metered.
+        windowShown: gate.Window.window === null
+                     || (gate.Window.visibility !== Window.Minimized && gate.Window.visibility !== Window.Hidden)
         onOpenParentRequested: gate.openParent()
     }
 
@@ -40,20 +45,29 @@ Item {
 
     Connections {
         target: rules
-        function onShowsPageChanged() { gate.reload() }
+        function onShowsPageChanged() {
+            if (!d.updating)
+                gate.reload()
+        }
     }
 
     QtObject {
         id: d
         property url source
         property var properties: ({})
+        property bool updating: false
     }
 
     // Builds the page anew from `source` with the given initial properties (every navigation
     // replaces the page, also when the source stays the same); an empty source shows nothing.
-    function showPage(source, properties) {
+    // `gated` says whether the gate may lock it; the page is built once, after the gate has
+    // taken both.
+    function showPage(source, properties, gated) {
+        d.updating = true
         d.source = source
         d.properties = properties || {}
+        rules.gateEnabled = gated === undefined ? true : gated
+        d.updating = false
         reload()
     }
 
@@ -67,7 +81,7 @@ Item {
     MtPageBackground {
         objectName: "eye-care-rest"
         anchors.fill: parent
-        visible: !rules.showsPage
+        visible: rules.restShown
 
         Column {
             anchors.centerIn: parent
