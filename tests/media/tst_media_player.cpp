@@ -4,6 +4,7 @@
 #include "core/audio/audio_player_manager.h"
 #include "core/audio/clip_source.h"
 #include "core/audio/qt_media_player.h"
+#include "presentation/learn/learn_rules.h"
 #include "support/reference_server.h"
 #include "support/test_env.h"
 
@@ -29,6 +30,8 @@ private slots:
     void cleanupTestCase();
     void playsAServerVoiceToItsEnd();
     void newerVoiceCutsOffTheOlder();
+    void packagedClipsPlay_data();
+    void packagedClipsPlay();
     void unavailableClipsReportNoSuccess_data();
     void unavailableClipsReportNoSuccess();
 
@@ -81,6 +84,27 @@ void TestMediaPlayer::newerVoiceCutsOffTheOlder()
     QVERIFY(test::await(audio->playVoice(voice(QStringLiteral("audio/char/2.mp3")))));
     QTRY_VERIFY(first->has_value());
     QCOMPARE(**first, false);
+}
+
+void TestMediaPlayer::packagedClipsPlay_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("packaged clip of 日") << QStringLiteral("日") << QString();
+    QTest::newRow("missing network clip falls back") << QStringLiteral("月") << QStringLiteral("audio/char/999999.mp3");
+    QTest::newRow("packaged clip of 山") << QStringLiteral("山") << QString();
+}
+
+void TestMediaPlayer::packagedClipsPlay()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, path);
+    const std::optional<QString> asset = builtInPronunciationAsset(character);
+    QVERIFY(asset);
+    QVERIFY2(ClipSource::readAsset(*asset), qPrintable(*asset));
+    auto audio = manager(clips_.get());
+    const QUrl url = path.isEmpty() ? QUrl() : voice(path);
+    QVERIFY(test::await(audio->playVoiceWithAssetFallback(url, asset)));
 }
 
 void TestMediaPlayer::unavailableClipsReportNoSuccess_data()
