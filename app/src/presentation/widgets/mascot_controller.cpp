@@ -1,8 +1,8 @@
 #include "presentation/widgets/mascot_controller.h"
 
-#include <QEasingCurve>
+#include "presentation/widgets/ease_in_out.h"
+
 #include <QHash>
-#include <QPointF>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -10,16 +10,9 @@ namespace mt {
 
 namespace {
 
-QEasingCurve easeInOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
 double eased(double value)
 {
-    static const QEasingCurve curve = easeInOut();
+    static const QEasingCurve curve = easeInOutCurve();
     return curve.valueForProgress(value);
 }
 

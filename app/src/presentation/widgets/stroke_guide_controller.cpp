@@ -1,25 +1,12 @@
 #include "presentation/widgets/stroke_guide_controller.h"
 
 #include "data/strokes/stroke_data_repository.h"
+#include "presentation/widgets/ease_in_out.h"
 
-#include <QEasingCurve>
-#include <QPointF>
 #include <QTimer>
 #include <QVariantAnimation>
 
 namespace mt {
-
-namespace {
-
-// The ease-in-out curve: a cubic Bézier with control points (0.42, 0) and (0.58, 1).
-QEasingCurve easeInOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
-} // namespace
 
 StrokeGuideController::StrokeGuideController(QObject *parent)
     : QObject(parent), clock_(new QVariantAnimation(this)), rest_(new QTimer(this))
@@ -27,7 +14,7 @@ StrokeGuideController::StrokeGuideController(QObject *parent)
     clock_->setStartValue(0.0);
     clock_->setEndValue(1.0);
     clock_->setDuration(strokeDurationMs);
-    clock_->setEasingCurve(easeInOut());
+    clock_->setEasingCurve(easeInOutCurve());
     connect(clock_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const double progress = value.toDouble();
         if (progress == progress_)
