@@ -43,6 +43,7 @@ struct PlanServer {
     std::mutex mutex;
     int version = 1;
     QJsonArray completed;
+    QJsonArray completedReview;
     QMap<int, int> wrong;
     QList<int> learnPosts;
 
@@ -50,6 +51,7 @@ struct PlanServer {
     {
         QJsonObject p = planJson(ServicesEnv::childId, today(), version);
         p.insert("completedNewCharIds", completed);
+        p.insert("completedReviewCharIds", completedReview);
         QJsonArray progress;
         for (auto it = wrong.begin(); it != wrong.end(); ++it)
             progress.append(QJsonObject{{"charId", it.key()}, {"todayCorrectCount", 0}, {"todayWrongCount", it.value()}});
@@ -108,6 +110,13 @@ struct SessionEnv : ServicesEnv {
                 if (scripted.status != 404)
                     return scripted;
                 return plans->answerLearning(request.jsonBody());
+            }
+            if (key == QLatin1String("POST /daily-plans/complete")) {
+                std::lock_guard lock(plans->mutex);
+                for (const QJsonValue id : request.jsonBody().value("completedCharIds").toArray())
+                    plans->completedReview.append(id);
+                ++plans->version;
+                return ScriptedReply::ok(plans->plan());
             }
             if (key == QLatin1String("GET /daily-plans/current")) {
                 const ScriptedReply scripted = table->answer(request);
@@ -230,6 +239,7 @@ class TestLearnSession : public QObject {
 private slots:
     void gateRefusesEachStepUntilItsConditionHolds();
     void dailySessionOnlineEndsInTheSummary();
+    void reviewSessionEndsAtHome();
     void answerOfflineIsQueuedAndCountsAsSaved();
     void childSwitchedWhileTheAnswerIsOnItsWay();
     void answerOvertakenByAReloadMarksNothing();
@@ -315,6 +325,7 @@ void TestLearnSession::gateRefusesEachStepUntilItsConditionHolds()
 void TestLearnSession::dailySessionOnlineEndsInTheSummary()
 {
     SessionEnv env;
+    env.planServer->wrong[2] = 1; // a wrong answer given earlier today on another device
     LearnSessionController &page = env.open();
     QCOMPARE(page.characterCount(), 3);
     QCOMPARE(page.title(), QStringLiteral("学习 1"));
@@ -352,8 +363,9 @@ void TestLearnSession::dailySessionOnlineEndsInTheSummary()
 
     QVERIFY(page.summaryVisible());
     QCOMPARE(page.summaryStars(), 3);
-    QCOMPARE(page.summaryWrongCount(), 1); // the plan's count of today; the page's own is not added
-    QCOMPARE(page.summaryText(), QStringLiteral("今天的学习任务完成啦！\n本课用时 1分15秒\n错题 1 次\n") + nextReviewLabel()
+    QCOMPARE(page.wrongCounts().value(2), 1);
+    QCOMPARE(page.summaryWrongCount(), 2); // the plan's count of today; the page's own is not added
+    QCOMPARE(page.summaryText(), QStringLiteral("今天的学习任务完成啦！\n本课用时 1分15秒\n错题 2 次\n") + nextReviewLabel()
                                      + QStringLiteral("\n本次新增 3 颗星"));
     QCOMPARE(page.summaryActionLabel(), QStringLiteral("返回成长地图"));
     // Dismissed, the page stays; "完成学习" opens it again.
@@ -363,6 +375,45 @@ void TestLearnSession::dailySessionOnlineEndsInTheSummary()
     QVERIFY(page.summaryVisible());
     page.summaryAction();
     QCOMPARE(env.locations, QStringList{QStringLiteral("/map")});
+}
+
+void TestLearnSession::reviewSessionEndsAtHome()
+{
+    SessionEnv env;
+    QJsonObject second = fullCharacter(32);
+    second.insert("audioZili", QStringLiteral("/audio/zili/32.mp3"));
+    env.routes->set("GET", "/characters/32", ScriptedReply::ok(second));
+    LearnSessionController &page = env.open(true);
+    QCOMPARE(page.title(), QStringLiteral("复习 1"));
+    QCOMPARE(page.backTarget(), QStringLiteral("/review"));
+    QVERIFY(!page.isPrimaryDaily());
+    QCOMPARE(page.telemetrySessionKey(), QStringLiteral("3:7:7:plan-1:review:review"));
+
+    QVERIFY(env.walkToTest());
+    await(page.handleTestSelect(31));
+    QVERIFY(page.resultSaved());
+    page.nextStep();
+    QCOMPARE(page.currentIndex(), 1);
+    QCOMPARE(page.title(), QStringLiteral("复习 2"));
+    QCOMPARE(page.mascotMood(), QStringLiteral("talk"));
+    // The next character's explanation plays with the music lowered, which comes back after it.
+    QTRY_COMPARE(env.audio->currentBgmVolume(), AudioPlayerManager::duckedBgmVolume);
+    QVERIFY(env.script.log.last().endsWith(QStringLiteral("play")));
+    QVERIFY(env.endVoice());
+    QTRY_COMPARE(env.audio->currentBgmVolume(), AudioPlayerManager::bgmVolume);
+
+    QVERIFY(env.walkToTest());
+    await(page.handleTestSelect(32));
+    QVERIFY(page.resultSaved());
+    page.nextStep();
+    QCOMPARE(env.planServer->learnPosts, (QList<int>{31, 32}));
+    QCOMPARE(env.planServer->completedReview, (QJsonArray{31, 32}));
+    QVERIFY(page.summaryVisible());
+    QCOMPARE(page.summaryText(), QStringLiteral("今天的学习任务完成啦！\n本课用时 1秒\n错题 0 次\n") + nextReviewLabel()
+                                     + QStringLiteral("\n本次新增 2 颗星"));
+    QCOMPARE(page.summaryActionLabel(), QStringLiteral("返回首页"));
+    page.summaryAction();
+    QCOMPARE(env.locations, QStringList{QStringLiteral("/")});
 }
 
 void TestLearnSession::answerOfflineIsQueuedAndCountsAsSaved()
@@ -476,6 +527,8 @@ void TestLearnSession::curriculumResumePoint()
     SessionEnv env;
     LearnSessionController &page = env.open(false, lessonOne());
     QCOMPARE(page.title(), QStringLiteral("第1册 · 1-1课"));
+    QCOMPARE(page.telemetrySessionKey(),
+             QStringLiteral("3:7:7:plan-1:learn:/learn/session?source=curriculum&volume=1&unit=1&lesson=1"));
     QCOMPARE(page.backTarget(), QStringLiteral("/map"));
     const auto cursor = [&env] {
         return env.storage().getCurriculumCursor(ServicesEnv::userId, ServicesEnv::childId, 1, 1, 1);
