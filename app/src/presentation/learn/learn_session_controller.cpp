@@ -9,9 +9,11 @@
 
 #include <QJsonValue>
 #include <QLineF>
+#include <QScopeGuard>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace mt {
 
@@ -1032,6 +1034,12 @@ QCoro::Task<void> LearnSessionController::runAnswer(QPointer<LearnSessionControl
 {
     if (!self)
         co_return;
+    // Whatever escapes this answer, its tiles come back to life.
+    const int unwinding = std::uncaught_exceptions();
+    const auto release = qScopeGuard([self, serial = s.serial, unwinding] {
+        if (std::uncaught_exceptions() > unwinding && self && self->submissionSerial_ == serial)
+            self->resetAnswer();
+    });
     CharacterApi api = *self->characterApi_;
     const std::optional<CurriculumLessonSelection> selection = self->selection_;
     SyncResult result;
