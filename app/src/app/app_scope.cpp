@@ -73,6 +73,11 @@ CharacterNotifier *AppScope::learningState()
     return learningState_;
 }
 
+CharacterApi AppScope::characterApi()
+{
+    return CharacterApi(apiClient(), LocalStorageService(overrides_.prefs, overrides_.credentials));
+}
+
 void AppScope::discardLearningState()
 {
     if (!learningState_)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/api/character_api.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -54,6 +56,8 @@ public:
     // The learning state holder of the current child, made on first read with its services over
     // this scope's client and store.
     CharacterNotifier *learningState();
+    // The character service over this scope's client and store (recording answers, replays).
+    CharacterApi characterApi();
     // Deletes the learning state holder; the next reader gets a fresh one.
     void discardLearningState();
 

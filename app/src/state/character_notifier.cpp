@@ -92,6 +92,7 @@ void CharacterNotifier::clearCurriculumSession()
 
 void CharacterNotifier::setLoading()
 {
+    ++stateRevision_;
     status_ = Status::loading;
     characters_.clear();
     failure_ = nullptr;
@@ -101,6 +102,7 @@ void CharacterNotifier::setLoading()
 
 void CharacterNotifier::setData(QList<Character> characters)
 {
+    ++stateRevision_;
     status_ = Status::data;
     characters_ = std::move(characters);
     failure_ = nullptr;
@@ -110,6 +112,7 @@ void CharacterNotifier::setData(QList<Character> characters)
 
 void CharacterNotifier::setError(std::exception_ptr failure)
 {
+    ++stateRevision_;
     status_ = Status::error;
     characters_.clear();
     failure_ = failure;

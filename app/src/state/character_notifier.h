@@ -56,6 +56,9 @@ public:
     const std::optional<CurriculumLessonSession> &curriculumSession() const { return curriculumSession_; }
     const QList<Character> &planCharacters() const { return planCharacters_; }
     int requestSerial() const { return requestSerial_; }
+    // Raised every time the observable state is replaced (loading, data or error): an answer
+    // remembers it to tell that no load has replaced the list it was given for.
+    int stateRevision() const { return stateRevision_; }
 
     // The task of the current plan being worked on; none when either is none or none matches.
     std::optional<DailyPlanTask> currentTask() const;
@@ -108,6 +111,7 @@ private:
     std::optional<CurriculumLessonSession> curriculumSession_;
     QList<Character> planCharacters_;
     int requestSerial_ = 0;
+    int stateRevision_ = 0;
 };
 
 // The lesson's character ids in curriculum order; none when an entry has an id or order below 1,

@@ -1,5 +1,10 @@
 #include "presentation/learn/learn_rules.h"
 
+#include "core/time/clock.h"
+
+#include <QDateTime>
+#include <algorithm>
+
 namespace mt {
 
 namespace {
@@ -136,6 +141,88 @@ std::optional<QString> builtInPronunciationAsset(const QString &character)
     if (const BuiltInAssets *assets = builtInFor(character))
         return QString::fromLatin1(assets->pronunciation);
     return std::nullopt;
+}
+
+bool canAdvanceLearnStep(const QString &step, const LearnStepFlags &flags)
+{
+    if (step == QLatin1String("recognize"))
+        return flags.pronunciationPlayed && flags.meaningUnderstood;
+    if (step == QLatin1String("practice"))
+        return flags.wordChosen;
+    if (step == QLatin1String("write"))
+        return flags.traced;
+    if (step == QLatin1String("test"))
+        return flags.testResult == QStringLiteral("correct") && flags.resultSaved;
+    return false;
+}
+
+QString learnStepRefusal(const QString &step)
+{
+    if (step == QLatin1String("recognize"))
+        return QStringLiteral("先听读音，再理解这个字的意思");
+    if (step == QLatin1String("practice"))
+        return QStringLiteral("先跟读一下吧");
+    if (step == QLatin1String("write"))
+        return QStringLiteral("先描一描这个字吧");
+    return QStringLiteral("请先选择正确答案");
+}
+
+std::optional<QString> learningContentIssue(const Character &character)
+{
+    const auto blank = [](const QString &text) { return text.trimmed().isEmpty(); };
+    if (blank(character.character) || blank(character.pinyin))
+        return QStringLiteral("本字字形或拼音内容不完整，请返回课程页重试");
+    if (blank(character.ziLi) || character.words.size() < 2 || blank(character.words.at(0))
+        || blank(character.words.at(1)) || blank(character.sentence))
+        return QStringLiteral("本字讲解内容不完整，请返回课程页重试");
+    return std::nullopt;
+}
+
+int learningFeedbackDuration(int durationMs, bool animationsOff)
+{
+    return animationsOff ? 0 : durationMs;
+}
+
+QString lessonDurationLabel(qint64 durationMs)
+{
+    const qint64 seconds = std::clamp<qint64>(durationMs / 1000, 1, 3600);
+    if (seconds < 60)
+        return QString::number(seconds) + QStringLiteral("秒");
+    return QString::number(seconds / 60) + QStringLiteral("分") + QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'))
+        + QStringLiteral("秒");
+}
+
+QString reviewTimeLabel(const std::optional<QString> &text)
+{
+    const QDateTime time = text ? parseIsoTime(text->trimmed()) : QDateTime();
+    if (!time.isValid())
+        return QStringLiteral("同步后生成复习时间");
+    const QDate day = time.toLocalTime().date();
+    return QString::number(day.month()) + QStringLiteral("月") + QString::number(day.day()) + QStringLiteral("日复习");
+}
+
+QString lessonRewardLabel(std::optional<SyncState> state, int stars)
+{
+    const bool waiting = state && (*state == SyncState::pending || *state == SyncState::authRequired);
+    if (!waiting)
+        return QStringLiteral("本次新增 %1 颗星").arg(stars);
+    if (stars < 1)
+        return QStringLiteral("本次奖励待同步");
+    return QStringLiteral("本次已确认 %1 颗星，其余奖励待同步").arg(stars);
+}
+
+int settlementWrongCount(const std::optional<DailyPlan> &plan, qint64 charId, int localCount)
+{
+    if (!plan)
+        return localCount;
+    int today = 0;
+    for (const DailyPlanCharacterProgress &progress : plan->characterProgress) {
+        if (progress.charId == charId) {
+            today = progress.todayWrongCount;
+            break;
+        }
+    }
+    return today + plan->localPendingWrongCount(charId);
 }
 
 } // namespace mt

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/local/sync_service.h"
 #include "data/models/character.h"
+#include "data/models/daily_plan.h"
 
 #include <QList>
 #include <QString>
@@ -45,5 +47,36 @@ int learningPageGutterForWidth(double width);
 // The packaged scene picture and pronunciation of the built-in characters; none for the others.
 std::optional<QString> learningSceneAssetFor(const QString &character);
 std::optional<QString> builtInPronunciationAsset(const QString &character);
+
+// The flags the step gate reads.
+struct LearnStepFlags {
+    bool pronunciationPlayed = false;
+    bool meaningUnderstood = false;
+    bool wordChosen = false;
+    bool traced = false;
+    std::optional<QString> testResult; // "correct", "wrong" or none
+    bool resultSaved = false;
+};
+
+// Whether the step ("recognize", "practice", "write", "test") may be left; never for another.
+bool canAdvanceLearnStep(const QString &step, const LearnStepFlags &flags);
+// What the child is told when the gate refuses to leave the step.
+QString learnStepRefusal(const QString &step);
+
+// The text shown instead of the steps when the character lacks what they need; none when it is
+// complete.
+std::optional<QString> learningContentIssue(const Character &character);
+// The feedback pause, or none at all when the platform asks for no animations.
+int learningFeedbackDuration(int durationMs, bool animationsOff);
+
+// Whole seconds clamped to 1..3600: "40秒", "1分15秒", "60分00秒".
+QString lessonDurationLabel(qint64 durationMs);
+// "5月2日复习" in local time; "同步后生成复习时间" when absent or not a date-time.
+QString reviewTimeLabel(const std::optional<QString> &text);
+// The summary's reward line for the last recorded answer's state and the stars earned.
+QString lessonRewardLabel(std::optional<SyncState> state, int stars);
+// Wrong answers of a character for the summary: the plan's count today plus its pending ones
+// when there is a plan, otherwise the page's own count.
+int settlementWrongCount(const std::optional<DailyPlan> &plan, qint64 charId, int localCount);
 
 } // namespace mt

@@ -9,6 +9,7 @@
 #include "core/eyecare/eye_care_gate_controller.h"
 #include "core/router/app_router.h"
 #include "state/auth_notifier.h"
+#include "state/character_notifier.h"
 
 class QQmlEngine;
 class QJSEngine;
@@ -24,6 +25,7 @@ class AppContext : public QObject {
     QML_SINGLETON
     Q_PROPERTY(mt::AppRouter *router READ router CONSTANT)
     Q_PROPERTY(mt::AuthNotifier *auth READ auth CONSTANT)
+    Q_PROPERTY(mt::AppScope *scope READ scope CONSTANT)
 
 public:
     explicit AppContext(AppScope *scope, QObject *parent = nullptr);
@@ -34,6 +36,8 @@ public:
 
     AppRouter *router() const;
     AuthNotifier *auth() const;
+    // The scope itself, for page controllers that take their holders from it.
+    AppScope *scope() const { return scope_; }
 
     // False exactly on the parent area, whose page the eye-care gate never locks.
     Q_INVOKABLE bool eyeCareEnabledForPath(const QString &path) const;
@@ -55,6 +59,20 @@ struct AuthNotifierForeign {
     QML_FOREIGN(mt::AuthNotifier)
     QML_NAMED_ELEMENT(AuthNotifier)
     QML_UNCREATABLE("The authentication state belongs to the root scope.")
+};
+
+struct AppScopeForeign {
+    Q_GADGET
+    QML_FOREIGN(mt::AppScope)
+    QML_NAMED_ELEMENT(AppScope)
+    QML_UNCREATABLE("The root scope is made once, by the application.")
+};
+
+struct CharacterNotifierForeign {
+    Q_GADGET
+    QML_FOREIGN(mt::CharacterNotifier)
+    QML_NAMED_ELEMENT(CharacterNotifier)
+    QML_UNCREATABLE("The learning state belongs to the root scope.")
 };
 
 struct RouteMatchForeign {

@@ -1,0 +1,737 @@
+// The learn session page's controller against the scriptable HTTPS server, a real store, the
+// learning state holder and scripted voice players: the step gate and its refusals, whole
+// sessions ending in the summary, answers recorded online and through the queue, answers that no
+// longer count (child switched, page reloaded), the return to practice after a wrong answer, the
+// curriculum resume point, the content check, the summary labels and the tracing rules.
+
+#include "core/audio/audio_player_manager.h"
+#include "presentation/learn/learn_rules.h"
+#include "presentation/learn/learn_session_controller.h"
+#include "state/character_notifier.h"
+#include "support/scripted_player.h"
+#include "support/services_fixture.h"
+#include "support/test_env.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+#include <future>
+#include <mutex>
+
+using namespace mt;
+using namespace mt::test;
+
+namespace {
+
+QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+
+const QString kNextReview = QStringLiteral("2026-05-02T04:00:00.000Z");
+
+// A character with everything the steps need.
+QJsonObject fullCharacter(int id)
+{
+    QJsonObject c = characterJson(id);
+    c.insert("words", QJsonArray{QStringLiteral("词%1甲").arg(id), QStringLiteral("词%1乙").arg(id)});
+    c.insert("sentence", QStringLiteral("一句话。"));
+    c.insert("audioWord0", QStringLiteral("/audio/word/%1.mp3").arg(id));
+    c.insert("audioSentence", QStringLiteral("/audio/sentence/%1.mp3").arg(id));
+    return c;
+}
+
+// The server's side of today's plan: answers move it on as the reference server does.
+struct PlanServer {
+    std::mutex mutex;
+    int version = 1;
+    QJsonArray completed;
+    QJsonArray completedReview;
+    QMap<int, int> wrong;
+    QList<int> learnPosts;
+
+    QJsonObject plan()
+    {
+        QJsonObject p = planJson(ServicesEnv::childId, today(), version);
+        p.insert("completedNewCharIds", completed);
+        p.insert("completedReviewCharIds", completedReview);
+        QJsonArray progress;
+        for (auto it = wrong.begin(); it != wrong.end(); ++it)
+            progress.append(QJsonObject{{"charId", it.key()}, {"todayCorrectCount", 0}, {"todayWrongCount", it.value()}});
+        p.insert("characterProgress", progress);
+        return p;
+    }
+
+    ScriptedReply answerLearning(const QJsonObject &record)
+    {
+        std::lock_guard lock(mutex);
+        const int charId = record.value("charId").toInt();
+        const bool correct = record.value("isCorrect").toBool();
+        learnPosts.append(charId);
+        if (record.value("isReview").toBool())
+            return ScriptedReply::ok(QJsonObject{{"earnedStars", correct ? 1 : 0}, {"nextReview", kNextReview}});
+        ++version;
+        if (correct && !completed.contains(charId))
+            completed.append(charId);
+        if (!correct)
+            wrong[charId] += 1;
+        return ScriptedReply::ok(
+            QJsonObject{{"dailyPlan", plan()}, {"earnedStars", correct ? 1 : 0}, {"nextReview", kNextReview}});
+    }
+};
+
+// One page over the test server: its learning state, a voice manager over scripted players, a
+// clock the test moves.
+struct SessionEnv : ServicesEnv {
+    ScopedClock clock{QDateTime::currentDateTimeUtc()};
+    std::shared_ptr<PlanServer> planServer = std::make_shared<PlanServer>();
+    // Requests to /characters/learn wait while `learnGate` is set, until it is released.
+    std::shared_ptr<std::shared_future<void>> learnGate = std::make_shared<std::shared_future<void>>();
+    PlayerScript script;
+    std::unique_ptr<AudioPlayerManager> audio;
+    std::unique_ptr<CharacterNotifier> state;
+    std::unique_ptr<LearnSessionController> page;
+    QStringList messages;
+    QStringList locations;
+
+    SessionEnv()
+    {
+        for (int id = 1; id <= 9; ++id)
+            routes->set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(fullCharacter(id)));
+        for (int id : {31, 32})
+            routes->set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(fullCharacter(id)));
+        routes->set("GET", "/curriculum/lessons", ScriptedReply::ok(volumeJson(childId)));
+        std::shared_ptr<Routes> table = routes;
+        std::shared_ptr<PlanServer> plans = planServer;
+        std::shared_ptr<std::shared_future<void>> gate = learnGate;
+        server.setHandler([table, plans, gate](const ReceivedRequest &request) {
+            const QString key = routeKey(request);
+            if (key == QLatin1String("POST /characters/learn")) {
+                if (std::shared_future<void> wait = *gate; wait.valid())
+                    wait.wait();
+                const ScriptedReply scripted = table->answer(request);
+                if (scripted.status != 404)
+                    return scripted;
+                return plans->answerLearning(request.jsonBody());
+            }
+            if (key == QLatin1String("POST /daily-plans/complete")) {
+                std::lock_guard lock(plans->mutex);
+                for (const QJsonValue id : request.jsonBody().value("completedCharIds").toArray())
+                    plans->completedReview.append(id);
+                ++plans->version;
+                return ScriptedReply::ok(plans->plan());
+            }
+            if (key == QLatin1String("GET /daily-plans/current")) {
+                const ScriptedReply scripted = table->answer(request);
+                if (scripted.status != 404)
+                    return scripted;
+                std::lock_guard lock(plans->mutex);
+                return ScriptedReply::ok(plans->plan());
+            }
+            return table->answer(request);
+        });
+        audio = std::make_unique<AudioPlayerManager>(script.factory());
+    }
+
+    ~SessionEnv()
+    {
+        page.reset();
+        state.reset();
+        server.releaseHeld();
+    }
+
+    LearnSessionController &open(bool review = false, std::optional<CurriculumLessonSelection> selection = {},
+                                 bool animationsOff = true)
+    {
+        state = std::make_unique<CharacterNotifier>(client.get(), CharacterApi(client.get(), storage()),
+                                                    CurriculumApi(client.get(), storage()),
+                                                    DailyPlanApi(client.get(), storage()));
+        page = std::make_unique<LearnSessionController>();
+        page->setUserId(userId);
+        page->setIsReview(review);
+        page->setSelection(selection);
+        page->setAnimationsOff(animationsOff);
+        page->setNotifier(state.get());
+        page->setApiClient(client.get());
+        page->setCharacterApi(CharacterApi(client.get(), storage()));
+        page->setAudio(audio.get());
+        page->setClock(&clock.clock());
+        QObject::connect(page.get(), &LearnSessionController::message, page.get(),
+                         [this](const QString &text) { messages << text; });
+        QObject::connect(page.get(), &LearnSessionController::navigationRequested, page.get(),
+                         [this](const QString &location) { locations << location; });
+        await(page->loadCharacters());
+        return *page;
+    }
+
+    // Lets the voice that is playing now reach its end.
+    bool endVoice()
+    {
+        const bool playing = QTest::qWaitFor([this] { return !script.players.empty() && script.players.back()->isPlaying(); },
+                                             10000);
+        if (playing)
+            script.players.back()->endPlayback();
+        return playing;
+    }
+
+    int targetWordCard() const
+    {
+        const QVariantList cards = page->wordOptions();
+        for (const QVariant &card : cards) {
+            if (card.toMap().value("isTarget").toBool())
+                return card.toMap().value("index").toInt();
+        }
+        return -1;
+    }
+
+    // Recognize, practice and write passed; the test prompt heard.
+    bool walkToTest()
+    {
+        auto hearing = page->playCharTask();
+        if (!endVoice())
+            return false;
+        await(std::move(hearing));
+        page->understandMeaning();
+        page->nextStep();
+        auto tapping = page->tapWordTask(targetWordCard());
+        if (!endVoice())
+            return false;
+        await(std::move(tapping));
+        page->nextStep();
+        page->traceDown(20, 20, 1000);
+        page->traceMove(120, 20, 1100);
+        page->traceUp(120, 20, 1400);
+        page->nextStep();
+        if (page->step() != QLatin1String("test") || !endVoice())
+            return false;
+        return QTest::qWaitFor([this] { return page->testPromptPlayed(); }, 10000);
+    }
+
+    qint64 wrongOption() const
+    {
+        for (const Character &c : page->testCharacterOptions()) {
+            if (c.id != page->currentChar()->id)
+                return c.id;
+        }
+        return 0;
+    }
+
+    int queued() const { return int(storage().getPendingSync(userId, childId).size()); }
+};
+
+CurriculumLessonSelection lessonOne()
+{
+    CurriculumLessonSelection s;
+    s.volume = 1;
+    s.unit = 1;
+    s.lesson = 1;
+    return s;
+}
+
+QString nextReviewLabel()
+{
+    const QDate day = QDateTime::fromString(kNextReview, Qt::ISODateWithMs).toLocalTime().date();
+    return QStringLiteral("%1月%2日复习").arg(day.month()).arg(day.day());
+}
+
+} // namespace
+
+class TestLearnSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gateRefusesEachStepUntilItsConditionHolds();
+    void dailySessionOnlineEndsInTheSummary();
+    void reviewSessionEndsAtHome();
+    void answerOfflineIsQueuedAndCountsAsSaved();
+    void childSwitchedWhileTheAnswerIsOnItsWay();
+    void answerOvertakenByAReloadMarksNothing();
+    void wrongAnswerGoesBackToPractice();
+    void curriculumResumePoint();
+    void bodyTexts_data();
+    void bodyTexts();
+    void durationLabels_data();
+    void durationLabels();
+    void rewardLabels_data();
+    void rewardLabels();
+    void tracing_data();
+    void tracing();
+    void practiceWithoutASecondWordOffersTheSpokenWord();
+};
+
+void TestLearnSession::gateRefusesEachStepUntilItsConditionHolds()
+{
+    SessionEnv env;
+    LearnSessionController &page = env.open();
+    QCOMPARE(page.bodyState(), QStringLiteral("content"));
+    QCOMPARE(page.step(), QStringLiteral("recognize"));
+
+    // The sound alone does not open the gate.
+    auto hearing = page.playCharTask();
+    QVERIFY(env.endVoice());
+    await(std::move(hearing));
+    QVERIFY(page.pronunciationPlayed());
+    page.nextStep();
+    QCOMPARE(page.step(), QStringLiteral("recognize"));
+    QCOMPARE(env.messages.takeLast(), QStringLiteral("先听读音，再理解这个字的意思"));
+    page.understandMeaning();
+    QCOMPARE(page.meaningButtonLabel(), QStringLiteral("字义已理解"));
+    page.nextStep();
+    QCOMPARE(page.step(), QStringLiteral("practice"));
+    QCOMPARE(page.mascotMood(), QStringLiteral("idle")); // animations off: back at once
+
+    page.nextStep();
+    QCOMPARE(env.messages.takeLast(), QStringLiteral("先跟读一下吧"));
+    // A failed word voice does not earn the step.
+    env.script.failingSources.insert(page.currentChar()->audioWord0.value());
+    await(page.tapWordTask(env.targetWordCard()));
+    QVERIFY(!page.wordChosen());
+    QCOMPARE(page.audioError(), QStringLiteral("词语音频播放失败，请重试"));
+    env.script.failingSources.clear();
+    auto tapping = page.tapWordTask(env.targetWordCard());
+    QVERIFY(env.endVoice());
+    await(std::move(tapping));
+    QVERIFY(page.wordChosen());
+    page.nextStep();
+    QCOMPARE(page.step(), QStringLiteral("write"));
+    QCOMPARE(page.audioError(), QString());
+
+    page.nextStep();
+    QCOMPARE(env.messages.takeLast(), QStringLiteral("先描一描这个字吧"));
+    page.traceDown(20, 20, 0);
+    page.traceMove(120, 20, 100);
+    page.traceUp(120, 20, 400);
+    QVERIFY(page.traced());
+    page.clearTrace();
+    QVERIFY(!page.traced());
+    page.nextStep();
+    QCOMPARE(env.messages.takeLast(), QStringLiteral("先描一描这个字吧"));
+    page.traceDown(20, 20, 0);
+    page.traceMove(120, 20, 100);
+    page.traceUp(120, 20, 400);
+    page.nextStep();
+    QCOMPARE(page.step(), QStringLiteral("test"));
+    QCOMPARE(page.primaryActionLabel(), QStringLiteral("完成学习"));
+
+    // The prompt plays on entering the step; a tile tapped before it ends records nothing.
+    QVERIFY(!page.testPromptPlayed());
+    await(page.handleTestSelect(page.currentChar()->id));
+    QCOMPARE(env.messages.takeLast(), QStringLiteral("先听清题目读音，再选择汉字"));
+    QCOMPARE(page.testResult(), QString());
+    page.nextStep();
+    QCOMPARE(env.messages.takeLast(), QStringLiteral("请先选择正确答案"));
+    QVERIFY(env.endVoice());
+    QTRY_VERIFY(page.testPromptPlayed());
+    QCOMPARE(env.planServer->learnPosts.size(), 0);
+}
+
+void TestLearnSession::dailySessionOnlineEndsInTheSummary()
+{
+    SessionEnv env;
+    env.planServer->wrong[2] = 1; // a wrong answer given earlier today on another device
+    LearnSessionController &page = env.open();
+    QCOMPARE(page.characterCount(), 3);
+    QCOMPARE(page.title(), QStringLiteral("学习 1"));
+    QCOMPARE(page.backTarget(), QStringLiteral("/learn"));
+    QVERIFY(page.isPrimaryDaily());
+    QCOMPARE(page.telemetrySessionKey(), QStringLiteral("3:7:7:plan-1:learn:daily"));
+
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(page.currentIndex(), i);
+        QVERIFY(env.walkToTest());
+        if (i == 1) {
+            // One wrong answer: back to practice, then through the steps again.
+            await(page.handleTestSelect(env.wrongOption()));
+            QCOMPARE(page.step(), QStringLiteral("practice"));
+            auto tapping = page.tapWordTask(env.targetWordCard());
+            QVERIFY(env.endVoice());
+            await(std::move(tapping));
+            page.nextStep();
+            page.nextStep(); // the trace of the first pass still counts
+            QVERIFY(env.endVoice());
+            QTRY_VERIFY(page.testPromptPlayed());
+        }
+        env.clock->advanceSecs(25);
+        await(page.handleTestSelect(page.currentChar()->id));
+        QCOMPARE(page.testResult(), QStringLiteral("correct"));
+        QVERIFY(page.resultSaved());
+        QCOMPARE(page.testFeedback(), QStringLiteral("答对了，学习记录已保存"));
+        QCOMPARE(page.lastSyncState(), SyncState::synced);
+        QVERIFY(!page.summaryVisible());
+        page.nextStep();
+    }
+    QCOMPARE(env.planServer->learnPosts, (QList<int>{1, 2, 2, 3}));
+    QCOMPARE(env.queued(), 0);
+    QCOMPARE(env.state->currentPlan()->completedNewCharIds, (QList<qint64>{1, 2, 3}));
+
+    QVERIFY(page.summaryVisible());
+    QCOMPARE(page.summaryStars(), 3);
+    QCOMPARE(page.wrongCounts().value(2), 1);
+    QCOMPARE(page.summaryWrongCount(), 2); // the plan's count of today; the page's own is not added
+    QCOMPARE(page.summaryText(), QStringLiteral("今天的学习任务完成啦！\n本课用时 1分15秒\n错题 2 次\n") + nextReviewLabel()
+                                     + QStringLiteral("\n本次新增 3 颗星"));
+    QCOMPARE(page.summaryActionLabel(), QStringLiteral("返回成长地图"));
+    // Dismissed, the page stays; "完成学习" opens it again.
+    page.dismissSummary();
+    QVERIFY(!page.summaryVisible());
+    page.nextStep();
+    QVERIFY(page.summaryVisible());
+    page.summaryAction();
+    QCOMPARE(env.locations, QStringList{QStringLiteral("/map")});
+}
+
+void TestLearnSession::reviewSessionEndsAtHome()
+{
+    SessionEnv env;
+    QJsonObject second = fullCharacter(32);
+    second.insert("audioZili", QStringLiteral("/audio/zili/32.mp3"));
+    env.routes->set("GET", "/characters/32", ScriptedReply::ok(second));
+    LearnSessionController &page = env.open(true);
+    QCOMPARE(page.title(), QStringLiteral("复习 1"));
+    QCOMPARE(page.backTarget(), QStringLiteral("/review"));
+    QVERIFY(!page.isPrimaryDaily());
+    QCOMPARE(page.telemetrySessionKey(), QStringLiteral("3:7:7:plan-1:review:review"));
+
+    QVERIFY(env.walkToTest());
+    await(page.handleTestSelect(31));
+    QVERIFY(page.resultSaved());
+    page.nextStep();
+    QCOMPARE(page.currentIndex(), 1);
+    QCOMPARE(page.title(), QStringLiteral("复习 2"));
+    QCOMPARE(page.mascotMood(), QStringLiteral("talk"));
+    // The next character's explanation plays with the music lowered, which comes back after it.
+    QTRY_COMPARE(env.audio->currentBgmVolume(), AudioPlayerManager::duckedBgmVolume);
+    QVERIFY(env.script.log.last().endsWith(QStringLiteral("play")));
+    QVERIFY(env.endVoice());
+    QTRY_COMPARE(env.audio->currentBgmVolume(), AudioPlayerManager::bgmVolume);
+
+    QVERIFY(env.walkToTest());
+    await(page.handleTestSelect(32));
+    QVERIFY(page.resultSaved());
+    page.nextStep();
+    QCOMPARE(env.planServer->learnPosts, (QList<int>{31, 32}));
+    QCOMPARE(env.planServer->completedReview, (QJsonArray{31, 32}));
+    QVERIFY(page.summaryVisible());
+    QCOMPARE(page.summaryText(), QStringLiteral("今天的学习任务完成啦！\n本课用时 1秒\n错题 0 次\n") + nextReviewLabel()
+                                     + QStringLiteral("\n本次新增 2 颗星"));
+    QCOMPARE(page.summaryActionLabel(), QStringLiteral("返回首页"));
+    page.summaryAction();
+    QCOMPARE(env.locations, QStringList{QStringLiteral("/")});
+}
+
+void TestLearnSession::answerOfflineIsQueuedAndCountsAsSaved()
+{
+    SessionEnv env;
+    LearnSessionController &page = env.open();
+    QVERIFY(env.walkToTest());
+    env.routes->set("POST", "/characters/learn", ScriptedReply::drop());
+    await(page.handleTestSelect(page.currentChar()->id));
+
+    QCOMPARE(page.testResult(), QStringLiteral("correct"));
+    QVERIFY(page.resultSaved());
+    QCOMPARE(page.testFeedback(), QStringLiteral("答对了，学习记录已保存"));
+    QCOMPARE(page.lastSyncState(), SyncState::pending);
+    QCOMPARE(env.messages, QStringList{QStringLiteral("记录已保存，将在网络恢复后同步")});
+    QCOMPARE(env.queued(), 1);
+    // The plan the page holds already counts the answer.
+    QVERIFY(env.state->currentPlan()->localPendingCompletedIds.contains(1));
+    page.nextStep();
+    QCOMPARE(page.currentIndex(), 1);
+}
+
+void TestLearnSession::childSwitchedWhileTheAnswerIsOnItsWay()
+{
+    SessionEnv env;
+    LearnSessionController &page = env.open();
+    QVERIFY(env.walkToTest());
+    std::promise<void> release;
+    *env.learnGate = release.get_future().share();
+
+    auto answering = page.handleTestSelect(page.currentChar()->id);
+    QCOMPARE(page.testFeedback(), QStringLiteral("答对了，正在保存学习记录…"));
+    QVERIFY(QTest::qWaitFor([&env] { return !requestsTo(env.server, "POST /characters/learn").isEmpty(); }, 10000));
+    env.client->setChildId(8);
+    release.set_value();
+    await(std::move(answering));
+
+    QCOMPARE(page.testResult(), QString());
+    QCOMPARE(page.selectedOptionId(), QVariant());
+    QVERIFY(!page.resultSaved());
+    QCOMPARE(env.messages, QStringList{QStringLiteral("已切换孩子，本次结果不用于当前进度")});
+    QVERIFY(page.responses().isEmpty());
+    QCOMPARE(page.step(), QStringLiteral("test"));
+    page.nextStep();
+    QCOMPARE(env.messages.last(), QStringLiteral("请先选择正确答案"));
+}
+
+void TestLearnSession::answerOvertakenByAReloadMarksNothing()
+{
+    SessionEnv env;
+    LearnSessionController &page = env.open();
+    QVERIFY(env.walkToTest());
+    std::promise<void> release;
+    *env.learnGate = release.get_future().share();
+
+    auto first = page.handleTestSelect(page.currentChar()->id);
+    QVERIFY(QTest::qWaitFor([&env] { return !requestsTo(env.server, "POST /characters/learn").isEmpty(); }, 10000));
+    auto reload = page.loadCharacters();
+    QCOMPARE(page.step(), QStringLiteral("recognize"));
+    release.set_value();
+    await(std::move(first));
+    await(std::move(reload));
+
+    // The late answer neither saves nor resets what the reloaded page shows.
+    QVERIFY(!page.resultSaved());
+    QCOMPARE(page.testResult(), QString());
+    QVERIFY(page.responses().isEmpty());
+    QCOMPARE(page.currentIndex(), 0);
+    QCOMPARE(env.state->characters().first().id, 2); // the server counted the first answer
+
+    *env.learnGate = std::shared_future<void>();
+    QVERIFY(env.walkToTest());
+    await(page.handleTestSelect(page.currentChar()->id));
+    QVERIFY(page.resultSaved());
+    QCOMPARE(page.responses().keys(), (QList<qint64>{2}));
+}
+
+void TestLearnSession::wrongAnswerGoesBackToPractice()
+{
+    for (const bool animationsOff : {true, false}) {
+        SessionEnv env;
+        LearnSessionController &page = env.open(false, {}, animationsOff);
+        QVERIFY(env.walkToTest());
+        const qint64 wrong = env.wrongOption();
+        await(page.handleTestSelect(wrong));
+        QCOMPARE(page.wrongCounts().value(1), 1);
+        QVERIFY(!page.testPromptPlayed());
+        if (!animationsOff) {
+            // The answer stays on screen for the feedback pause.
+            QCOMPARE(page.step(), QStringLiteral("test"));
+            QCOMPARE(page.testFeedback(), QStringLiteral("这个答案不对，马上回到练习再读一遍"));
+            const QVariantList tiles = page.testOptions();
+            const auto chosen = std::find_if(tiles.begin(), tiles.end(), [wrong](const QVariant &t) {
+                return t.toMap().value("id").toLongLong() == wrong;
+            });
+            QCOMPARE(chosen->toMap().value("role").toString(), QStringLiteral("wrong"));
+            QCOMPARE(chosen->toMap().value("borderWidth").toInt(), 3);
+            QTRY_COMPARE(page.step(), QStringLiteral("practice"));
+        }
+        QCOMPARE(page.step(), QStringLiteral("practice"));
+        QCOMPARE(page.testResult(), QString());
+        QVERIFY(!page.wordChosen());
+        QVERIFY(page.traced());
+        QVERIFY(page.meaningUnderstood());
+        QCOMPARE(env.planServer->learnPosts, QList<int>{1});
+    }
+}
+
+void TestLearnSession::curriculumResumePoint()
+{
+    SessionEnv env;
+    LearnSessionController &page = env.open(false, lessonOne());
+    QCOMPARE(page.title(), QStringLiteral("第1册 · 1-1课"));
+    QCOMPARE(page.telemetrySessionKey(),
+             QStringLiteral("3:7:7:plan-1:learn:/learn/session?source=curriculum&volume=1&unit=1&lesson=1"));
+    QCOMPARE(page.backTarget(), QStringLiteral("/map"));
+    const auto cursor = [&env] {
+        return env.storage().getCurriculumCursor(ServicesEnv::userId, ServicesEnv::childId, 1, 1, 1);
+    };
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(env.walkToTest());
+        if (i == 2) {
+            // A wrong answer on the last character leaves the resume point where it is.
+            await(page.handleTestSelect(env.wrongOption()));
+            QCOMPARE(cursor(), std::optional<qint64>(3));
+            auto tapping = page.tapWordTask(env.targetWordCard());
+            QVERIFY(env.endVoice());
+            await(std::move(tapping));
+            page.nextStep();
+            page.nextStep();
+            QVERIFY(env.endVoice());
+            QTRY_VERIFY(page.testPromptPlayed());
+        }
+        await(page.handleTestSelect(page.currentChar()->id));
+        QVERIFY(page.resultSaved());
+        QCOMPARE(cursor(), std::optional<qint64>(i < 2 ? i + 2 : -1));
+        page.nextStep();
+    }
+    QVERIFY(page.summaryVisible());
+    QVERIFY(page.summaryText().startsWith(QStringLiteral("本课学习完成啦！\n")));
+    QCOMPARE(page.summaryActionLabel(), QStringLiteral("返回成长地图"));
+}
+
+void TestLearnSession::bodyTexts_data()
+{
+    QTest::addColumn<bool>("review");
+    QTest::addColumn<QJsonObject>("first");
+    QTest::addColumn<QJsonObject>("plan");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("back");
+
+    QJsonObject oneWord = fullCharacter(1);
+    oneWord.insert("words", QJsonArray{"日子"});
+    QJsonObject noPinyin = fullCharacter(1);
+    noPinyin.insert("pinyin", "  ");
+    QJsonObject noSentence = fullCharacter(1);
+    noSentence.remove("sentence");
+    QJsonObject noReview = planJson(ServicesEnv::childId, today());
+    QJsonArray tasks = noReview.value("tasks").toArray();
+    tasks.removeLast();
+    noReview.insert("tasks", tasks);
+
+    QTest::newRow("complete") << false << fullCharacter(1) << QJsonObject() << "content" << "" << "/learn";
+    QTest::newRow("one word") << false << oneWord << QJsonObject() << "contentIssue"
+                              << "本字讲解内容不完整，请返回课程页重试" << "/learn";
+    QTest::newRow("no sentence") << false << noSentence << QJsonObject() << "contentIssue"
+                                 << "本字讲解内容不完整，请返回课程页重试" << "/learn";
+    QTest::newRow("blank pinyin") << false << noPinyin << QJsonObject() << "contentIssue"
+                                  << "本字字形或拼音内容不完整，请返回课程页重试" << "/learn";
+    QTest::newRow("no review task") << true << fullCharacter(1) << noReview << "empty" << "今天没有待复习的字"
+                                    << "/review";
+    QTest::newRow("missing character") << false << QJsonObject() << QJsonObject() << "failure"
+                                        << "加载失败: Bad state: 本课汉字详情没有完整加载" << "/learn";
+}
+
+void TestLearnSession::bodyTexts()
+{
+    QFETCH(bool, review);
+    QFETCH(QJsonObject, first);
+    QFETCH(QJsonObject, plan);
+    QFETCH(QString, state);
+    QFETCH(QString, text);
+    QFETCH(QString, back);
+
+    SessionEnv env;
+    if (first.isEmpty())
+        env.routes->set("GET", "/characters/1", ScriptedReply::envelope(404, false, {}, "NOT_FOUND", "汉字不存在"));
+    else
+        env.routes->set("GET", "/characters/1", ScriptedReply::ok(first));
+    if (!plan.isEmpty())
+        env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(plan));
+    LearnSessionController &page = env.open(review);
+    QCOMPARE(page.bodyState(), state);
+    QCOMPARE(page.bodyText(), text);
+    page.goBack();
+    QCOMPARE(env.locations, QStringList{back});
+}
+
+void TestLearnSession::durationLabels_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("under a second") << qint64(400) << "1秒";
+    QTest::newRow("40 s") << qint64(40'000) << "40秒";
+    QTest::newRow("59.9 s") << qint64(59'900) << "59秒";
+    QTest::newRow("75 s") << qint64(75'000) << "1分15秒";
+    QTest::newRow("125 s") << qint64(125'000) << "2分05秒";
+    QTest::newRow("3 h") << qint64(3 * 3600'000) << "60分00秒";
+}
+
+void TestLearnSession::durationLabels()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, label);
+    QCOMPARE(lessonDurationLabel(ms), label);
+}
+
+void TestLearnSession::rewardLabels_data()
+{
+    QTest::addColumn<int>("state"); // -1: none
+    QTest::addColumn<int>("stars");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("no answer") << -1 << 0 << "本次新增 0 颗星";
+    QTest::newRow("synced, none") << int(SyncState::synced) << 0 << "本次新增 0 颗星";
+    QTest::newRow("synced") << int(SyncState::synced) << 3 << "本次新增 3 颗星";
+    QTest::newRow("failed") << int(SyncState::failed) << 2 << "本次新增 2 颗星";
+    QTest::newRow("pending, none") << int(SyncState::pending) << 0 << "本次奖励待同步";
+    QTest::newRow("pending, some") << int(SyncState::pending) << 2 << "本次已确认 2 颗星，其余奖励待同步";
+    QTest::newRow("signed out, none") << int(SyncState::authRequired) << 0 << "本次奖励待同步";
+}
+
+void TestLearnSession::rewardLabels()
+{
+    QFETCH(int, state);
+    QFETCH(int, stars);
+    QFETCH(QString, label);
+    const std::optional<SyncState> s = state < 0 ? std::nullopt : std::optional<SyncState>(SyncState(state));
+    QCOMPARE(lessonRewardLabel(s, stars), label);
+    QCOMPARE(reviewTimeLabel(std::nullopt), QStringLiteral("同步后生成复习时间"));
+    QCOMPARE(reviewTimeLabel(QStringLiteral("明天")), QStringLiteral("同步后生成复习时间"));
+}
+
+void TestLearnSession::tracing_data()
+{
+    // Each event: kind (d, m, u, c), x, y, time in ms.
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<bool>("tracedBefore");
+    QTest::addColumn<bool>("traced");
+    QTest::newRow("30 px in 200 ms") << "d 10 10 0; m 40 10 100; u 40 10 200" << false << false;
+    QTest::newRow("30 px in 300 ms") << "d 10 10 0; m 40 10 100; u 40 10 300" << false << true;
+    QTest::newRow("20 px in a second") << "d 10 10 0; m 30 10 500; u 30 10 1000" << false << false;
+    QTest::newRow("leaves the grid and comes back") << "d 10 10 0; m 300 10 100; m 40 10 200; u 40 10 900" << false
+                                                    << false;
+    QTest::newRow("starts outside") << "d -5 10 0; m 100 10 200; u 100 10 900" << false << false;
+    QTest::newRow("on the edges") << "d 0 0 0; m 260 0 200; u 260 0 900" << false << true;
+    QTest::newRow("up without down") << "u 40 10 300" << true << true;
+    QTest::newRow("up without down, untraced") << "m 40 10 100; u 40 10 300" << false << false;
+    QTest::newRow("an invalid trace clears a valid one") << "d 10 10 0; m 12 10 100; u 12 10 300" << true << false;
+    QTest::newRow("cancel keeps the flag, drops the trace") << "d 10 10 0; m 100 10 100; c 0 0 0; u 100 10 400"
+                                                            << true << true;
+}
+
+void TestLearnSession::tracing()
+{
+    QFETCH(QString, events);
+    QFETCH(bool, tracedBefore);
+    QFETCH(bool, traced);
+    SessionEnv env;
+    LearnSessionController &page = env.open();
+    page.setWritingGridSide(260);
+    if (tracedBefore) {
+        page.traceDown(10, 10, 0);
+        page.traceMove(100, 10, 100);
+        page.traceUp(100, 10, 400);
+        QVERIFY(page.traced());
+    }
+    for (const QString &event : events.split(QLatin1Char(';'))) {
+        const QStringList p = event.trimmed().split(QLatin1Char(' '));
+        const double x = p[1].toDouble(), y = p[2].toDouble(), t = p[3].toDouble();
+        if (p[0] == QLatin1String("d"))
+            page.traceDown(x, y, t);
+        else if (p[0] == QLatin1String("m"))
+            page.traceMove(x, y, t);
+        else if (p[0] == QLatin1String("u"))
+            page.traceUp(x, y, t);
+        else
+            page.traceCancel();
+    }
+    QCOMPARE(page.traced(), traced);
+    QCOMPARE(page.writeFeedback(), traced ? QStringLiteral("已经描过一遍") : QStringLiteral("用手指沿着浅色字描一遍"));
+}
+
+void TestLearnSession::practiceWithoutASecondWordOffersTheSpokenWord()
+{
+    SessionEnv env;
+    // Every other word of the lesson holds the character itself.
+    for (int id : {1, 2, 3}) {
+        QJsonObject c = fullCharacter(id);
+        const QString own = QString(QChar(0x4E00 + 1));
+        c.insert("words", QJsonArray{own + QStringLiteral("甲%1").arg(id), own + QStringLiteral("乙%1").arg(id)});
+        env.routes->set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(c));
+    }
+    LearnSessionController &page = env.open();
+    QCOMPARE(page.wordOptions().size(), 1);
+    QCOMPARE(page.wordOptions().first().toMap().value("isTarget").toBool(), true);
+    auto hearing = page.playCharTask();
+    QVERIFY(env.endVoice());
+    await(std::move(hearing));
+    page.understandMeaning();
+    page.nextStep();
+    auto tapping = page.tapWordTask(0);
+    QVERIFY(env.endVoice());
+    await(std::move(tapping));
+    QVERIFY(page.wordChosen());
+    page.nextStep();
+    QCOMPARE(page.step(), QStringLiteral("write"));
+}
+
+QTEST_GUILESS_MAIN(TestLearnSession)
+#include "tst_learn_session.moc"
