@@ -8,6 +8,7 @@
 #include "presentation/learn/learn_rules.h"
 #include "presentation/learn/learn_session_controller.h"
 #include "state/character_notifier.h"
+#include "support/learn_server.h"
 #include "support/scripted_player.h"
 #include "support/services_fixture.h"
 #include "support/test_env.h"
@@ -23,59 +24,9 @@ using namespace mt::test;
 
 namespace {
 
-QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+QString today() { return learnToday(); }
 
-const QString kNextReview = QStringLiteral("2026-05-02T04:00:00.000Z");
-
-// A character with everything the steps need.
-QJsonObject fullCharacter(int id)
-{
-    QJsonObject c = characterJson(id);
-    c.insert("words", QJsonArray{QStringLiteral("词%1甲").arg(id), QStringLiteral("词%1乙").arg(id)});
-    c.insert("sentence", QStringLiteral("一句话。"));
-    c.insert("audioWord0", QStringLiteral("/audio/word/%1.mp3").arg(id));
-    c.insert("audioSentence", QStringLiteral("/audio/sentence/%1.mp3").arg(id));
-    return c;
-}
-
-// The server's side of today's plan: answers move it on as the reference server does.
-struct PlanServer {
-    std::mutex mutex;
-    int version = 1;
-    QJsonArray completed;
-    QJsonArray completedReview;
-    QMap<int, int> wrong;
-    QList<int> learnPosts;
-
-    QJsonObject plan()
-    {
-        QJsonObject p = planJson(ServicesEnv::childId, today(), version);
-        p.insert("completedNewCharIds", completed);
-        p.insert("completedReviewCharIds", completedReview);
-        QJsonArray progress;
-        for (auto it = wrong.begin(); it != wrong.end(); ++it)
-            progress.append(QJsonObject{{"charId", it.key()}, {"todayCorrectCount", 0}, {"todayWrongCount", it.value()}});
-        p.insert("characterProgress", progress);
-        return p;
-    }
-
-    ScriptedReply answerLearning(const QJsonObject &record)
-    {
-        std::lock_guard lock(mutex);
-        const int charId = record.value("charId").toInt();
-        const bool correct = record.value("isCorrect").toBool();
-        learnPosts.append(charId);
-        if (record.value("isReview").toBool())
-            return ScriptedReply::ok(QJsonObject{{"earnedStars", correct ? 1 : 0}, {"nextReview", kNextReview}});
-        ++version;
-        if (correct && !completed.contains(charId))
-            completed.append(charId);
-        if (!correct)
-            wrong[charId] += 1;
-        return ScriptedReply::ok(
-            QJsonObject{{"dailyPlan", plan()}, {"earnedStars", correct ? 1 : 0}, {"nextReview", kNextReview}});
-    }
-};
+const QString kNextReview = kLearnNextReview;
 
 // One page over the test server: its learning state, a voice manager over scripted players, a
 // clock the test moves.
@@ -93,40 +44,7 @@ struct SessionEnv : ServicesEnv {
 
     SessionEnv()
     {
-        for (int id = 1; id <= 9; ++id)
-            routes->set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(fullCharacter(id)));
-        for (int id : {31, 32})
-            routes->set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(fullCharacter(id)));
-        routes->set("GET", "/curriculum/lessons", ScriptedReply::ok(volumeJson(childId)));
-        std::shared_ptr<Routes> table = routes;
-        std::shared_ptr<PlanServer> plans = planServer;
-        std::shared_ptr<std::shared_future<void>> gate = learnGate;
-        server.setHandler([table, plans, gate](const ReceivedRequest &request) {
-            const QString key = routeKey(request);
-            if (key == QLatin1String("POST /characters/learn")) {
-                if (std::shared_future<void> wait = *gate; wait.valid())
-                    wait.wait();
-                const ScriptedReply scripted = table->answer(request);
-                if (scripted.status != 404)
-                    return scripted;
-                return plans->answerLearning(request.jsonBody());
-            }
-            if (key == QLatin1String("POST /daily-plans/complete")) {
-                std::lock_guard lock(plans->mutex);
-                for (const QJsonValue id : request.jsonBody().value("completedCharIds").toArray())
-                    plans->completedReview.append(id);
-                ++plans->version;
-                return ScriptedReply::ok(plans->plan());
-            }
-            if (key == QLatin1String("GET /daily-plans/current")) {
-                const ScriptedReply scripted = table->answer(request);
-                if (scripted.status != 404)
-                    return scripted;
-                std::lock_guard lock(plans->mutex);
-                return ScriptedReply::ok(plans->plan());
-            }
-            return table->answer(request);
-        });
+        serveLearnSession(*this, planServer, learnGate);
         audio = std::make_unique<AudioPlayerManager>(script.factory());
     }
 

@@ -83,6 +83,27 @@ const std::map<QString, GlyphForms> &glyphs()
          {"<path " MT_STROKE " d='M9 17.5h6M10 21h4M8.5 14.5A6 6 0 1 1 15.5 14.5c-.7.6-1 1.3-1 2.2V17.5h-5v-.8c0-.9-.3-1.6-1-2.2z'/>",
           "<path " MT_FILL " stroke-width='1.4' d='M8.5 14.5A6 6 0 1 1 15.5 14.5c-.7.6-1 1.3-1 2.2V17h-5v-.3c0-.9-.3-1.6-1-2.2z'/>"
           "<path " MT_LINE " stroke-width='2' d='M9.5 19h5M10.5 21.5h3'/>"}},
+        {QStringLiteral("arrowLeft"),
+         {"<path " MT_STROKE " d='M19 12H5M11 6l-6 6 6 6'/>", "<path " MT_LINE " stroke-width='2.6' d='M19 12H5M11 6l-6 6 6 6'/>"}},
+        {QStringLiteral("trophy"),
+         {"<path " MT_STROKE " d='M7 4.5h10v4.5a5 5 0 0 1-10 0zM7 6.5H4.5a3 3 0 0 0 3 4M17 6.5h2.5a3 3 0 0 1-3 4M12 14v3.5M8.5 20h7M9.5 17.5h5'/>",
+          "<path " MT_FILL " stroke-width='1.4' d='M7 4.5h10v4.5a5 5 0 0 1-10 0zM9.5 17.5h5v2.5h-5z'/>"
+          "<path " MT_LINE " stroke-width='2' d='M7 6.5H4.5a3 3 0 0 0 3 4M17 6.5h2.5a3 3 0 0 1-3 4M12 14v3.5M8.5 20.5h7'/>"}},
+        {QStringLiteral("speaker"),
+         {"<g " MT_STROKE "><path d='M4 9.5h3.5L12 5.5v13l-4.5-4H4z'/><path d='M15.5 9a4 4 0 0 1 0 6M18 6.5a7.5 7.5 0 0 1 0 11'/></g>",
+          "<path " MT_FILL " stroke-width='1.6' d='M4 9.5h3.5L12 5.5v13l-4.5-4H4z'/>"
+          "<path " MT_LINE " stroke-width='2.2' d='M15.5 9a4 4 0 0 1 0 6M18 6.5a7.5 7.5 0 0 1 0 11'/>"}},
+        {QStringLiteral("speakerMuted"),
+         {"<g " MT_STROKE "><path d='M4 9.5h3.5L12 5.5v13l-4.5-4H4z'/><path d='M15.5 9.5l5 5M20.5 9.5l-5 5'/></g>",
+          "<path " MT_FILL " stroke-width='1.6' d='M4 9.5h3.5L12 5.5v13l-4.5-4H4z'/>"
+          "<path " MT_LINE " stroke-width='2.2' d='M15.5 9.5l5 5M20.5 9.5l-5 5'/>"}},
+        {QStringLiteral("hand"),
+         {"<path " MT_STROKE " d='M9 11V4.8a1.6 1.6 0 0 1 3.2 0V10l4.6.9c1.5.3 2.5 1.6 2.4 3.1l-.4 4A3.3 3.3 0 0 1 15.5 21h-3.7a3.3 3.3 0 0 1-2.6-1.3L5.6 15a1.7 1.7 0 0 1 2.5-2.2z'/>",
+          "<path " MT_FILL " stroke-width='1.4' d='M9 11V4.8a1.6 1.6 0 0 1 3.2 0V10l4.6.9c1.5.3 2.5 1.6 2.4 3.1l-.4 4A3.3 3.3 0 0 1 15.5 21h-3.7a3.3 3.3 0 0 1-2.6-1.3L5.6 15a1.7 1.7 0 0 1 2.5-2.2z'/>"}},
+        {QStringLiteral("celebration"),
+         {"<g " MT_STROKE "><path d='M4 20l4.5-11.5 7 7z'/><path d='M13 4.5c0 2-1 3-2.5 3.5M19.5 11c-2 0-3 1-3.5 2.5M15 8.5l4-4M17 3.5v1M20.5 7h-1'/></g>",
+          "<path " MT_FILL " stroke-width='1.4' d='M4 20l4.5-11.5 7 7z'/>"
+          "<path " MT_LINE " stroke-width='2' d='M13 4.5c0 2-1 3-2.5 3.5M19.5 11c-2 0-3 1-3.5 2.5M15 8.5l4-4M17 3.5v1M20.5 7h-1'/>"}},
         {QStringLiteral("checkCircle"),
          {"<g " MT_STROKE "><circle cx='12' cy='12' r='8.5'/><path d='M8 12.3l2.8 2.8L16.2 9.6'/></g>",
           "<circle " MT_FILL " stroke-width='1.6' cx='12' cy='12' r='8.8'/>"

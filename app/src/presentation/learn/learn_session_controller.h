@@ -210,6 +210,8 @@ public:
     // The back button, and the finished lesson's "返回成长地图".
     Q_INVOKABLE void goBack();
     Q_INVOKABLE void returnToMap();
+    // The side margin of a step in a window of that width.
+    Q_INVOKABLE int gutterForWidth(double width) const { return learningPageGutterForWidth(width); }
 
     // The same actions as tasks that complete when they are fully handled.
     QCoro::Task<void> loadCharacters();

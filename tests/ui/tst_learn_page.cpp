@@ -1,0 +1,307 @@
+// The learn session page from the real QML module, its controller fed by the scriptable HTTPS
+// server through a root scope over a real store, voices played by scripted players: one lesson
+// walked through the four steps and the summary by clicking the real controls and tracing on the
+// grid with real mouse events, a body text in place of the steps, and a narrow window.
+
+#include "app/app_scope.h"
+#include "core/audio/audio_player_manager.h"
+#include "data/local/credential_store.h"
+#include "presentation/learn/learn_session_controller.h"
+#include "presentation/shell/app_context.h"
+#include "state/auth_notifier.h"
+#include "support/learn_server.h"
+#include "support/scripted_player.h"
+#include "support/test_env.h"
+#include "ui_harness.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QUuid>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(MingtuPlugin)
+
+using namespace mt;
+using namespace mt::test;
+
+namespace {
+
+// The golden lesson's characters, as the server describes them.
+QJsonObject goldenCharacter(int id)
+{
+    struct Entry {
+        const char *ch, *pinyin, *radical, *theme, *ziLi, *word0, *word1, *sentence;
+        int strokes;
+    };
+    static const Entry entries[] = {
+        {"日", "rì", "日", "自然", "像太阳的样子，中间一点是太阳的光。", "日出", "太阳", "日出东方，天亮了。", 4},
+        {"月", "yuè", "月", "自然", "像弯弯的月牙。", "月亮", "月光", "月亮弯弯挂天上。", 4},
+        {"山", "shān", "山", "自然", "像三座连在一起的山峰。", "山羊", "高山", "山上有一只小山羊。", 3},
+    };
+    const Entry &e = entries[id - 1];
+    QJsonObject c = fullCharacter(id);
+    c.insert("char", QString::fromUtf8(e.ch));
+    c.insert("pinyin", QString::fromUtf8(e.pinyin));
+    c.insert("radical", QString::fromUtf8(e.radical));
+    c.insert("theme", QString::fromUtf8(e.theme));
+    c.insert("ziLi", QString::fromUtf8(e.ziLi));
+    c.insert("strokes", e.strokes);
+    c.insert("words", QJsonArray{QString::fromUtf8(e.word0), QString::fromUtf8(e.word1)});
+    c.insert("sentence", QString::fromUtf8(e.sentence));
+    return c;
+}
+
+// A device with child 7 selected, its root scope over the test server and a real store, the
+// voices over scripted players, and the page in a view.
+struct LearnPageEnv : ServicesEnv {
+    std::shared_ptr<PlanServer> plans = std::make_shared<PlanServer>();
+    std::shared_ptr<std::shared_future<void>> learnGate = std::make_shared<std::shared_future<void>>();
+    PlayerScript script;
+    std::unique_ptr<AudioPlayerManager> audio;
+    CredentialStore credentials{QStringLiteral("mingtu-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    std::unique_ptr<AppScope> scope;
+    std::unique_ptr<UiView> ui;
+    LearnSessionController *controller = nullptr;
+    std::unique_ptr<QSignalSpy> navigation;
+
+    LearnPageEnv()
+    {
+        serveLearnSession(*this, plans, learnGate);
+        for (int id = 1; id <= 3; ++id)
+            routes->set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(goldenCharacter(id)));
+        audio = std::make_unique<AudioPlayerManager>(script.factory());
+        scope = std::make_unique<AppScope>(AppScope::Overrides{client.get(), store.store.get(), &credentials});
+        AppContext::useScope(scope.get());
+        await(scope->auth()->waitForRestore());
+        // Nobody signed in through this scope: the client keeps the fixture's token and child.
+        client->setToken(QStringLiteral("tok"));
+        client->setChildId(childId);
+    }
+
+    ~LearnPageEnv()
+    {
+        navigation.reset();
+        ui.reset();
+        AppContext::useScope(nullptr);
+        server.releaseHeld();
+    }
+
+    // The daily session's page; true once its body has left the loading state.
+    bool open(QSize size)
+    {
+        ui = std::make_unique<UiView>();
+        if (!ui->load("LearnPage { userId: 3 }", size))
+            return false;
+        controller = qobject_cast<LearnSessionController *>(ui->root()->property("controller").value<QObject *>());
+        if (!controller)
+            return false;
+        controller->setAudio(audio.get());
+        navigation = std::make_unique<QSignalSpy>(ui->root(), SIGNAL(navigationRequested(QString)));
+        return QTest::qWaitFor([this] { return controller->bodyState() != QLatin1String("loading"); }, 10000);
+    }
+
+    // Searched from the window's content item, which also holds the popups' overlay.
+    QQuickItem *item(const QString &name) const { return UiView::find(ui->view.contentItem(), name); }
+    QString text(const QString &name) const
+    {
+        QQuickItem *found = item(name);
+        return found ? found->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    bool click(const QString &name)
+    {
+        QQuickItem *found = item(name);
+        if (!found || !found->isVisible())
+            return false;
+        ui->click(found);
+        return true;
+    }
+
+    // Lets the voice that is playing now reach its end.
+    bool endVoice()
+    {
+        const bool playing = QTest::qWaitFor(
+            [this] { return !script.players.empty() && script.players.back()->isPlaying(); }, 10000);
+        if (playing)
+            script.players.back()->endPlayback();
+        return playing;
+    }
+
+    // One stroke with the mouse from `from` through `to`, in grid coordinates, lasting 4 × 100 ms
+    // of event time.
+    void trace(QPointF from, QPointF through, QPointF to)
+    {
+        QQuickItem *grid = item(QStringLiteral("learn-write-canvas"));
+        const auto at = [grid](QPointF p) { return grid->mapToScene(p).toPoint(); };
+        settleLayout(&ui->view);
+        QTest::mousePress(&ui->view, Qt::LeftButton, {}, at(from), 20);
+        QTest::mouseMove(&ui->view, at((from + through) / 2), 100);
+        QTest::mouseMove(&ui->view, at(through), 100);
+        QTest::mouseMove(&ui->view, at(to), 100);
+        QTest::mouseRelease(&ui->view, Qt::LeftButton, {}, at(to), 100);
+    }
+
+    int targetWordCard() const
+    {
+        for (const QVariant &card : controller->wordOptions()) {
+            if (card.toMap().value("isTarget").toBool())
+                return card.toMap().value("index").toInt();
+        }
+        return -1;
+    }
+};
+
+} // namespace
+
+class TestLearnPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initUi();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/mingtu-test-bus");
+    }
+
+    void lessonThroughTheFourStepsToTheSummary();
+    void bodyTextReplacesTheSteps();
+    void narrowWindow();
+};
+
+void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
+{
+    LearnPageEnv env;
+    QVERIFY(env.open(QSize(1024, 1100)));
+    QCOMPARE(env.controller->bodyState(), QStringLiteral("content"));
+    QCOMPARE(env.text("learn-title"), QStringLiteral("学习 1"));
+
+    const QStringList chars{QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("山")};
+    for (int n = 0; n < 3; ++n) {
+        const bool first = n == 0;
+        QTRY_COMPARE(env.text("learn-character-glyph"), chars[n]);
+        QCOMPARE(env.controller->step(), QStringLiteral("recognize"));
+        QCOMPARE(UiView::accessibleName(env.item("learn-step-0")), QStringLiteral("第1步 认识"));
+        QCOMPARE(UiView::accessibleName(env.item("learn-character-audio")), QStringLiteral("播放") + chars[n] + QStringLiteral("的读音"));
+
+        // Recognize: "继续" refuses before the sound and the meaning.
+        QVERIFY(env.click("learn-primary-action"));
+        QCOMPARE(env.ui->root()->property("messageBar").value<QObject *>()->property("text").toString(),
+                 QStringLiteral("先听读音，再理解这个字的意思"));
+        QVERIFY(env.click("learn-character-audio"));
+        QVERIFY(env.endVoice());
+        QTRY_VERIFY(env.controller->pronunciationPlayed());
+        QCOMPARE(env.text("learn-meaning"), QStringLiteral("点场景理解字义"));
+        QVERIFY(env.click("learn-meaning"));
+        QCOMPARE(env.text("learn-meaning"), QStringLiteral("字义已理解"));
+        if (first) {
+            QVERIFY(env.item("learn-scene-frame")->property("pictureShown").toBool());
+            QCOMPARE(UiView::accessibleName(env.item("learn-info-strokes")), QStringLiteral("笔画 4画"));
+            env.ui->grab(QStringLiteral("learn_page_recognize"));
+        }
+        QVERIFY(env.click("learn-primary-action"));
+
+        // Practice: the spoken word's card.
+        QTRY_COMPARE(env.controller->step(), QStringLiteral("practice"));
+        QTRY_VERIFY(env.item("learn-use-section") != nullptr);
+        QCOMPARE(env.text("learn-use-section"), QStringLiteral("用一用 · 两个词语"));
+        QCOMPARE(env.text("learn-practice-sentence"), goldenCharacter(n + 1).value("sentence").toString());
+        const int target = env.targetWordCard();
+        QVERIFY(target >= 0);
+        QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(target)));
+        QVERIFY(env.endVoice());
+        QTRY_VERIFY(env.controller->wordChosen());
+        if (first)
+            env.ui->grab(QStringLiteral("learn_page_practice"));
+        QVERIFY(env.click("learn-primary-action"));
+
+        // Write: a stroke that leaves the grid and comes back is still followed, and fails; a
+        // stroke inside lasting 400 ms passes.
+        QTRY_COMPARE(env.controller->step(), QStringLiteral("write"));
+        QTRY_VERIFY(env.item("learn-write-canvas") != nullptr);
+        const double side = env.item("learn-write-canvas")->width();
+        QCOMPARE(UiView::accessibleName(env.item("learn-write-canvas-semantics")), QStringLiteral("田字格，尚未开始描写"));
+        QVERIFY(!env.item("learn-write-clear")->isEnabled());
+        env.trace(QPointF(side / 2, side / 2), QPointF(side + 40, side / 2), QPointF(side / 2, side / 3));
+        QVERIFY(!env.controller->traced());
+        QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("用手指沿着浅色字描一遍"));
+        env.trace(QPointF(side * 0.3, side * 0.3), QPointF(side * 0.5, side * 0.5), QPointF(side * 0.7, side * 0.6));
+        QVERIFY(env.controller->traced());
+        QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("已经描过一遍"));
+        QCOMPARE(UiView::accessibleName(env.item("learn-write-canvas-semantics")), QStringLiteral("田字格，已经描过一遍"));
+        QVERIFY(env.item("learn-write-clear")->isEnabled());
+        if (first)
+            env.ui->grab(QStringLiteral("learn_page_write"));
+        QVERIFY(env.click("learn-primary-action"));
+
+        // Test: the prompt plays on entry; the right tile is saved.
+        QTRY_COMPARE(env.controller->step(), QStringLiteral("test"));
+        QCOMPARE(env.text("learn-primary-action"), QStringLiteral("完成学习"));
+        QVERIFY(env.item("learn-test-hint")->isVisible());
+        QVERIFY(env.endVoice());
+        QTRY_VERIFY(env.controller->testPromptPlayed());
+        QVERIFY(!env.item("learn-test-hint")->isVisible());
+        const qint64 id = env.controller->currentChar()->id;
+        QCOMPARE(UiView::accessibleName(env.item(QStringLiteral("learn-test-option-%1").arg(id))),
+                 QStringLiteral("选择汉字 ") + chars[n]);
+        QVERIFY(env.click(QStringLiteral("learn-test-option-%1").arg(id)));
+        QTRY_VERIFY(env.controller->resultSaved());
+        QTRY_COMPARE(env.text("learn-test-feedback-text"), QStringLiteral("答对了，学习记录已保存"));
+        if (first)
+            env.ui->grab(QStringLiteral("learn_page_test"));
+        QVERIFY(env.click("learn-primary-action"));
+    }
+
+    QTRY_VERIFY(env.controller->summaryVisible());
+    QTRY_VERIFY(env.item("learn-summary-text") != nullptr);
+    QTRY_VERIFY(env.item("learn-summary-text")->isVisible());
+    const QString summary = env.text("learn-summary-text");
+    QVERIFY2(summary.startsWith(QStringLiteral("今天的学习任务完成啦！\n本课用时 ")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("\n错题 0 次\n")), qPrintable(summary));
+    QVERIFY2(summary.endsWith(QStringLiteral("本次新增 3 颗星")), qPrintable(summary));
+    QCOMPARE(env.text("learn-summary-action"), QStringLiteral("返回成长地图"));
+    env.ui->grab(QStringLiteral("learn_page_summary"));
+    QVERIFY(env.click("learn-summary-action"));
+    QCOMPARE(env.navigation->size(), 1);
+    QCOMPARE(env.navigation->at(0).at(0).toString(), QStringLiteral("/map"));
+    QCOMPARE(env.plans->learnPosts, (QList<int>{1, 2, 3}));
+    QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
+}
+
+void TestLearnPage::bodyTextReplacesTheSteps()
+{
+    LearnPageEnv env;
+    QJsonObject thin = goldenCharacter(1);
+    thin.insert("words", QJsonArray{QStringLiteral("日出")});
+    env.routes->set("GET", "/characters/1", ScriptedReply::ok(thin));
+    QVERIFY(env.open(QSize(800, 700)));
+    QCOMPARE(env.controller->bodyState(), QStringLiteral("contentIssue"));
+    QQuickItem *text = env.item("learn-content-contract-error");
+    QVERIFY(text && text->isVisible());
+    QCOMPARE(text->property("text").toString(), QStringLiteral("本字讲解内容不完整，请返回课程页重试"));
+    QCOMPARE(env.item("learn-primary-action"), nullptr);
+    QCOMPARE(env.item("learn-step-indicator"), nullptr);
+    env.ui->grab(QStringLiteral("learn_page_content_issue"));
+    QVERIFY(env.click("learn-back"));
+    QCOMPARE(env.navigation->at(0).at(0).toString(), QStringLiteral("/learn"));
+    QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
+}
+
+void TestLearnPage::narrowWindow()
+{
+    LearnPageEnv env;
+    QVERIFY(env.open(QSize(360, 760)));
+    QCOMPARE(env.controller->bodyState(), QStringLiteral("content"));
+    settleLayout(&env.ui->view);
+    // The gutter of a narrow window is 14 on both sides.
+    QQuickItem *primary = env.item("learn-primary-action");
+    QCOMPARE(primary->mapToScene(QPointF(0, 0)).x(), 14.0);
+    QCOMPARE(primary->width(), 360.0 - 28);
+    QCOMPARE(primary->height(), 52.0);
+    QQuickItem *scene = env.item("learn-scene-frame");
+    QCOMPARE(scene->mapToScene(QPointF(0, 0)).x(), 14.0);
+    QCOMPARE(scene->width(), 360.0 - 28);
+    env.ui->grab(QStringLiteral("learn_page_narrow"));
+    QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
+}
+
+QTEST_MAIN(TestLearnPage)
+#include "tst_learn_page.moc"
