@@ -251,8 +251,11 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
     }
 
     QTRY_VERIFY(env.controller->summaryVisible());
-    QTRY_VERIFY(env.item("learn-summary-text") != nullptr);
-    QTRY_VERIFY(env.item("learn-summary-text")->isVisible());
+    QObject *dialog = env.ui->root()->property("summaryDialog").value<QObject *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QCOMPARE(dialog->property("title").toString(), QStringLiteral("太棒了！"));
+    QVERIFY(env.item("learn-summary-text")->isVisible());
     const QString summary = env.text("learn-summary-text");
     QVERIFY2(summary.startsWith(QStringLiteral("今天的学习任务完成啦！\n本课用时 ")), qPrintable(summary));
     QVERIFY2(summary.contains(QStringLiteral("\n错题 0 次\n")), qPrintable(summary));

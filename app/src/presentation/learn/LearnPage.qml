@@ -18,6 +18,7 @@ MtPageBackground {
 
     readonly property alias controller: controller
     readonly property alias messageBar: messageBar
+    readonly property alias summaryDialog: summary
 
     signal navigationRequested(string location)
 
@@ -315,7 +316,36 @@ MtPageBackground {
         visible: controller.summaryVisible
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
         title: controller.summaryTitle
-        onClosed: if (controller.summaryVisible) controller.dismissSummary()
+        padding: 24
+        topPadding: 8
+
+        background: Rectangle {
+            radius: 24
+            color: AppTheme.palette.surface
+            border.width: 1
+            border.color: AppTheme.palette.outline
+        }
+
+        header: Row {
+            leftPadding: 24
+            topPadding: 24
+            spacing: 10
+            MtGlyph {
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28
+                height: 28
+                name: "trophy"
+                filled: true
+                color: AppTheme.palette.primary
+            }
+            MtText {
+                objectName: "learn-summary-title"
+                anchors.verticalCenter: parent.verticalCenter
+                text: summary.title
+                textStyle: AppTheme.text.titleLarge
+                Accessible.role: Accessible.Heading
+            }
+        }
 
         MtText {
             objectName: "learn-summary-text"
@@ -342,6 +372,8 @@ MtPageBackground {
     MtMessageBar {
         id: messageBar
         objectName: "learn-message-bar"
+        // Above the primary action while the steps are shown.
+        bottomMargin: controller.bodyState === "content" ? 52 + 16 + 12 : 24
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

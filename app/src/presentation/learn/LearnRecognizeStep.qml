@@ -110,8 +110,8 @@ Flickable {
                 objectName: "learn-character-hero"
                 anchors.horizontalCenter: parent.horizontalCenter
                 anchors.bottom: parent.bottom
-                anchors.bottomMargin: 14
-                width: Math.max(120, heroColumn.implicitWidth + 40)
+                anchors.bottomMargin: 10
+                width: Math.max(110, heroColumn.implicitWidth + 40)
                 height: heroColumn.implicitHeight + 16
                 radius: 24
                 color: Qt.rgba(1, 1, 1, 0.92)
@@ -134,7 +134,7 @@ Flickable {
                         objectName: "learn-character-glyph"
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: root.character.char || ""
-                        font.pixelSize: Math.min(84, scene.height * 0.3)
+                        font.pixelSize: Math.min(84, scene.height * 0.24)
                         font.weight: Font.Black
                         color: AppTheme.palette.ink
                     }

@@ -54,8 +54,9 @@ Flickable {
             clip: true
 
             StrokeCanvas {
+                // Inset so that the diagonals end inside the rounded corners.
                 anchors.fill: parent
-                anchors.margins: 2
+                anchors.margins: 10
                 part: StrokeCanvas.Grid
             }
             Text {
