@@ -396,6 +396,38 @@ private slots:
         QVERIFY(rules);
         QVERIFY(!rules->property("locked").toBool());
     }
+
+    // The learn session routes show the learn page with the route's mode; its back button goes
+    // through the root view to the router.
+    void learnSessionRoutesShowTheLearnPage_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("review");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("back");
+        QTest::newRow("daily") << "/learn/session" << false << "学习 1" << "/learn";
+        QTest::newRow("review") << "/review-session" << true << "复习 1" << "/review";
+    }
+
+    void learnSessionRoutesShowTheLearnPage()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, review);
+        QFETCH(QString, title);
+        QFETCH(QString, back);
+        auto app = startSignedIn();
+        QVERIFY(app);
+        app->router()->go(location);
+        QTRY_VERIFY(app->ui->item(QStringLiteral("learn-page")));
+        QQuickItem *page = app->ui->item(QStringLiteral("learn-page"));
+        QCOMPARE(page->property("reviewMode").toBool(), review);
+        QCOMPARE(page->property("userId").toLongLong(), kUserId);
+        QTRY_COMPARE(app->ui->item(QStringLiteral("learn-title"))->property("text").toString(), title);
+        QVERIFY(app->ui->item(QStringLiteral("learn-back")));
+        app->ui->click(app->ui->item(QStringLiteral("learn-back")));
+        QTRY_COMPARE(app->router()->location(), back);
+        QVERIFY2(app->ui->warnings.isEmpty(), qPrintable(app->ui->warnings.join('\n')));
+    }
 };
 
 QTEST_MAIN(TestAppShell)
