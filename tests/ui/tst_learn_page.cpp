@@ -240,6 +240,33 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         QTRY_VERIFY(env.controller->testPromptPlayed());
         QVERIFY(!env.item("learn-test-hint")->isVisible());
         const qint64 id = env.controller->currentChar()->id;
+        if (first) {
+            // A wrong tile turns red, the band says so, and the child goes back to practice.
+            qint64 wrongId = 0;
+            for (const QVariant &option : env.controller->testOptions()) {
+                if (option.toMap().value("id").toLongLong() != id)
+                    wrongId = option.toMap().value("id").toLongLong();
+            }
+            QVERIFY(env.click(QStringLiteral("learn-test-option-%1").arg(wrongId)));
+            QTRY_COMPARE(env.text("learn-test-feedback-text"), QStringLiteral("这个答案不对，马上回到练习再读一遍"));
+            QObject *tile = env.item(QStringLiteral("learn-test-option-%1").arg(wrongId));
+            QObject *face = tile->property("background").value<QObject *>();
+            QCOMPARE(face->property("color").value<QColor>(), QColor(0xFFFFE9E4));
+            QCOMPARE(face->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0xFFEF5350));
+            QCOMPARE(face->property("border").value<QObject *>()->property("width").toInt(), 3);
+            env.ui->grab(QStringLiteral("learn_page_test_wrong"));
+            QTRY_COMPARE(env.controller->step(), QStringLiteral("practice"));
+            QTRY_VERIFY(env.item(QStringLiteral("learn-practice-word-%1").arg(env.targetWordCard())));
+            QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(env.targetWordCard())));
+            QVERIFY(env.endVoice());
+            QTRY_VERIFY(env.controller->wordChosen());
+            QVERIFY(env.click("learn-primary-action"));
+            QTRY_COMPARE(env.controller->step(), QStringLiteral("write"));
+            QVERIFY(env.click("learn-primary-action"));
+            QTRY_COMPARE(env.controller->step(), QStringLiteral("test"));
+            QVERIFY(env.endVoice());
+            QTRY_VERIFY(env.controller->testPromptPlayed());
+        }
         QCOMPARE(UiView::accessibleName(env.item(QStringLiteral("learn-test-option-%1").arg(id))),
                  QStringLiteral("选择汉字 ") + chars[n]);
         QVERIFY(env.click(QStringLiteral("learn-test-option-%1").arg(id)));
@@ -258,14 +285,14 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
     QVERIFY(env.item("learn-summary-text")->isVisible());
     const QString summary = env.text("learn-summary-text");
     QVERIFY2(summary.startsWith(QStringLiteral("今天的学习任务完成啦！\n本课用时 ")), qPrintable(summary));
-    QVERIFY2(summary.contains(QStringLiteral("\n错题 0 次\n")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("\n错题 1 次\n")), qPrintable(summary));
     QVERIFY2(summary.endsWith(QStringLiteral("本次新增 3 颗星")), qPrintable(summary));
     QCOMPARE(env.text("learn-summary-action"), QStringLiteral("返回成长地图"));
     env.ui->grab(QStringLiteral("learn_page_summary"));
     QVERIFY(env.click("learn-summary-action"));
     QCOMPARE(env.navigation->size(), 1);
     QCOMPARE(env.navigation->at(0).at(0).toString(), QStringLiteral("/map"));
-    QCOMPARE(env.plans->learnPosts, (QList<int>{1, 2, 3}));
+    QCOMPARE(env.plans->learnPosts, (QList<int>{1, 1, 2, 3}));
     QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
 }
 
