@@ -3,13 +3,17 @@
 // keyring session). A new parent registers with the code from the server's outbox, creates a
 // child and reaches the home location; a restart arrives there again without signing in; when the
 // server stops accepting the token the application returns to sign-in, remembering the location,
-// and signing in again leads back there.
+// and signing in again leads back there. A child then learns today's lesson (日, 月, 山) through the
+// four steps with the server's real voices, and the server holds all three answers.
 
 #include "app/app_scope.h"
+#include "core/audio/audio_player_manager.h"
+#include "core/config/deployment.h"
 #include "core/router/app_router.h"
 #include "data/api/api_client.h"
 #include "data/local/credential_store.h"
 #include "data/local/preferences_store.h"
+#include "presentation/learn/learn_session_controller.h"
 #include "presentation/shell/app_context.h"
 #include "state/auth_notifier.h"
 #include "support/reference_server.h"
@@ -92,6 +96,25 @@ struct App {
     {
         QQuickItem *t = item(QStringLiteral("placeholder-title"));
         return t ? t->property("text").toString() : QString();
+    }
+    QString text(const QString &name) const
+    {
+        QQuickItem *t = item(name);
+        return t ? t->property("text").toString() : QString();
+    }
+    // One stroke with the mouse across the writing grid, 400 ms of event time.
+    void trace()
+    {
+        QQuickItem *grid = item(QStringLiteral("learn-write-canvas"));
+        QVERIFY(grid);
+        const double side = grid->width();
+        const auto at = [grid](double x, double y) { return grid->mapToScene(QPointF(x, y)).toPoint(); };
+        settleLayout(window);
+        QTest::mousePress(window, Qt::LeftButton, {}, at(side * 0.3, side * 0.3), 20);
+        QTest::mouseMove(window, at(side * 0.4, side * 0.4), 100);
+        QTest::mouseMove(window, at(side * 0.5, side * 0.5), 100);
+        QTest::mouseMove(window, at(side * 0.6, side * 0.6), 100);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(side * 0.7, side * 0.6), 100);
     }
     // The window's pixels, saved as <name>.png among the screenshots, once the inputs' short label
     // animations have ended.
@@ -182,6 +205,93 @@ private slots:
             QTRY_COMPARE(app.title(), QStringLiteral("复习"));
             QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
         }
+    }
+
+    void learnTodaysLessonWithTheServersVoices()
+    {
+        std::unique_ptr<QTemporaryDir> dir = makeTempDir();
+        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
+        ReferenceServer server(dir->filePath("server"));
+        QVERIFY(server.start(0) > 0);
+        // The voices come from this server, whose authority the test made.
+        deployment::setAssetHost(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.port())));
+        AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
+
+        App app(server);
+        QVERIFY(app.open());
+        await(app.auth()->waitForRestore());
+        QVERIFY(await(app.auth()->sendEmailCode(kEmail)));
+        QTRY_VERIFY_WITH_TIMEOUT(!server.lastCode(kEmail).isEmpty(), 10000);
+        QVERIFY(await(app.auth()->registerEmail(kEmail, server.lastCode(kEmail), kPassword, QStringLiteral("妈妈"))));
+        QVERIFY(await(app.auth()->createChild(QStringLiteral("小明"))));
+        QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/"), 10000);
+
+        // Tall enough that every control of a step is on screen without scrolling.
+        app.window->resize(1024, 1100);
+        app.router()->go(QStringLiteral("/learn/session"));
+        QTRY_VERIFY(app.item("learn-page"));
+        auto *page = app.item("learn-page")->findChild<LearnSessionController *>();
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->bodyState(), QStringLiteral("content"), 20000);
+
+        const QStringList lesson{QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("山")};
+        for (int n = 0; n < lesson.size(); ++n) {
+            QTRY_COMPARE(page->currentCharacter().value("char").toString(), lesson[n]);
+            // A new character begins with its explanation voice; the child taps the speaker after
+            // it has started (a tap made earlier is overtaken by it).
+            if (n > 0)
+                QTest::qWait(500);
+            app.click("learn-character-audio");
+            QTRY_VERIFY2_WITH_TIMEOUT(page->pronunciationPlayed(), qPrintable(lesson[n] + page->audioError()), 20000);
+            app.click("learn-meaning");
+            QVERIFY(page->meaningUnderstood());
+            app.click("learn-primary-action");
+            QTRY_COMPARE(page->step(), QStringLiteral("practice"));
+
+            int target = -1;
+            for (const QVariant &card : page->wordOptions()) {
+                if (card.toMap().value("isTarget").toBool())
+                    target = card.toMap().value("index").toInt();
+            }
+            QVERIFY(target >= 0);
+            QTRY_VERIFY(app.item(QStringLiteral("learn-practice-word-%1").arg(target)));
+            app.click(QStringLiteral("learn-practice-word-%1").arg(target));
+            QTRY_VERIFY2_WITH_TIMEOUT(page->wordChosen(), qPrintable(page->audioError()), 20000);
+            app.click("learn-primary-action");
+            QTRY_COMPARE(page->step(), QStringLiteral("write"));
+
+            QTRY_VERIFY(app.item("learn-write-canvas"));
+            app.trace();
+            QVERIFY(page->traced());
+            if (n == 0)
+                app.grab(QStringLiteral("e2e_learn_write"));
+            app.click("learn-primary-action");
+            QTRY_COMPARE(page->step(), QStringLiteral("test"));
+
+            QTRY_VERIFY_WITH_TIMEOUT(page->testPromptPlayed(), 20000);
+            const qint64 id = page->currentCharacter().value("id").toLongLong();
+            app.click(QStringLiteral("learn-test-option-%1").arg(id));
+            QTRY_VERIFY_WITH_TIMEOUT(page->resultSaved(), 20000);
+            QCOMPARE(app.text("learn-test-feedback-text"), QStringLiteral("答对了，学习记录已保存"));
+            app.click("learn-primary-action");
+        }
+
+        QTRY_VERIFY(page->summaryVisible());
+        QTRY_VERIFY(app.item("learn-summary-text") && app.item("learn-summary-text")->isVisible());
+        const QString summary = app.text("learn-summary-text");
+        QVERIFY2(summary.startsWith(QStringLiteral("今天的学习任务完成啦！")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("\n错题 0 次\n")), qPrintable(summary));
+        app.grab(QStringLiteral("e2e_learn_summary"));
+        app.click("learn-summary-action");
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/map"));
+
+        // The server holds the three answers: today's plan counts the lesson as learned.
+        const ApiResponse plan = await(app.client->get(QStringLiteral("/daily-plans/current")));
+        QVERIFY(plan.isAccepted());
+        QJsonArray learned = plan.data.toObject().value("completedNewCharIds").toArray();
+        QCOMPARE(learned.size(), 3);
+        QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
+        deployment::setAssetHost(QUrl());
     }
 };
 

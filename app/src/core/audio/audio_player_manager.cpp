@@ -61,6 +61,12 @@ QCoro::Task<void> AudioPlayerManager::stopVoice()
     co_return;
 }
 
+void AudioPlayerManager::setExtraCaCertificates(const QList<QSslCertificate> &certificates)
+{
+    if (clips_)
+        clips_->addCaCertificates(certificates);
+}
+
 void AudioPlayerManager::duckBgm()
 {
     setBgmVolume(duckedBgmVolume);

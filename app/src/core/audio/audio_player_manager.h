@@ -3,7 +3,9 @@
 #include "core/audio/platform_player.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <optional>
 
 namespace mt {
@@ -32,6 +34,10 @@ public:
     QCoro::Task<bool> playVoiceWithAssetFallback(QUrl url, std::optional<QString> assetPath);
     // Stops the current clip; every outstanding request completes with false.
     QCoro::Task<void> stopVoice();
+
+    // Trusts these authorities besides the system's and the deployment's for network clips (a
+    // family server with its own authority).
+    void setExtraCaCertificates(const QList<QSslCertificate> &certificates);
 
     void duckBgm();
     void unduckBgm();

@@ -30,6 +30,9 @@ public:
     // The deployment's settings (its private authority, if any).
     static Settings deploymentSettings();
 
+    // Trusts these authorities too, from the next download on.
+    void addCaCertificates(const QList<QSslCertificate> &certificates) { settings_.extraCaCertificates += certificates; }
+
     // The clip at an https address; none when the address is not https, the download fails, the
     // answer is not a 2xx, or it is too large.
     QCoro::Task<std::optional<QByteArray>> fetch(QUrl url);

@@ -9,9 +9,26 @@ QUrl apiBaseUrl()
     return QUrl(QStringLiteral(MINGTU_API_BASE_URL));
 }
 
+namespace {
+
+QUrl &assetHostOverride()
+{
+    static QUrl host;
+    return host;
+}
+
+} // namespace
+
 QUrl assetHost()
 {
+    if (!assetHostOverride().isEmpty())
+        return assetHostOverride();
     return QUrl(QStringLiteral(MINGTU_ASSET_HOST));
+}
+
+void setAssetHost(const QUrl &host)
+{
+    assetHostOverride() = host;
 }
 
 QString tlsCaFile()

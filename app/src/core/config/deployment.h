@@ -10,6 +10,9 @@ namespace mt::deployment {
 QUrl apiBaseUrl();
 // Secure origin of the asset host, without a path.
 QUrl assetHost();
+// Points the process at another asset host (a server started for a test); an empty address
+// restores the compiled-in one.
+void setAssetHost(const QUrl &host);
 // PEM file of a private certificate authority to trust besides the system's; empty when none. The
 // default is the local reference server's, under the running user's data directory.
 QString tlsCaFile();
