@@ -11,4 +11,7 @@ QT_QPA_PLATFORM=xcb MINGTU_TEST_BINARY_DIR="$PWD/build" \
 mkdir -p docs/screenshots
 cp build/screens/xcb/e2e_sign_in.png docs/screenshots/sign-in.png
 cp build/screens/xcb/e2e_child_selection.png docs/screenshots/child-selection.png
+for step in recognize practice write test summary; do
+  cp "build/screens/xcb/e2e_learn_$step.png" "docs/screenshots/learn-$step.png"
+done
 echo "docs/screenshots/ updated"

@@ -245,6 +245,8 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT(page->pronunciationPlayed(), qPrintable(lesson[n] + page->audioError()), 20000);
             app.click("learn-meaning");
             QVERIFY(page->meaningUnderstood());
+            if (n == 0)
+                app.grab(QStringLiteral("e2e_learn_recognize"));
             app.click("learn-primary-action");
             QTRY_COMPARE(page->step(), QStringLiteral("practice"));
 
@@ -257,6 +259,8 @@ private slots:
             QTRY_VERIFY(app.item(QStringLiteral("learn-practice-word-%1").arg(target)));
             app.click(QStringLiteral("learn-practice-word-%1").arg(target));
             QTRY_VERIFY2_WITH_TIMEOUT(page->wordChosen(), qPrintable(page->audioError()), 20000);
+            if (n == 0)
+                app.grab(QStringLiteral("e2e_learn_practice"));
             app.click("learn-primary-action");
             QTRY_COMPARE(page->step(), QStringLiteral("write"));
 
@@ -273,6 +277,8 @@ private slots:
             app.click(QStringLiteral("learn-test-option-%1").arg(id));
             QTRY_VERIFY_WITH_TIMEOUT(page->resultSaved(), 20000);
             QCOMPARE(app.text("learn-test-feedback-text"), QStringLiteral("答对了，学习记录已保存"));
+            if (n == 0)
+                app.grab(QStringLiteral("e2e_learn_test"));
             app.click("learn-primary-action");
         }
 
