@@ -48,6 +48,7 @@ private slots:
     void overtakenWhileLoadingNeverFallsBack();
     void failedPlaybackIsNoSuccess();
     void musicIsLoweredAndRaised();
+    void requestOutlivingItsManagerEnds();
 };
 
 void TestAudioPlayback::newerRequestCutsOffTheOlder()
@@ -198,6 +199,21 @@ void TestAudioPlayback::musicIsLoweredAndRaised()
     QCOMPARE(test::await(manager.playVoice(clipA)), false);
     manager.unduckBgm();
     QCOMPARE(music.volume(), 0.3);
+}
+
+void TestAudioPlayback::requestOutlivingItsManagerEnds()
+{
+    PlayerScript script;
+    std::vector<QCoro::Task<void>> keep;
+    std::shared_ptr<Outcome> request;
+    {
+        AudioPlayerManager manager(script.factory());
+        request = start(manager.playVoiceWithAssetFallback(clipA, asset), keep);
+        QTRY_VERIFY(script.players.size() == 2 && script.player(1).isPlaying());
+    }
+    // The manager stopped the voice as it went; the request ends without touching it.
+    QTRY_VERIFY(request->played.has_value());
+    QCOMPARE(*request->played, false);
 }
 
 QTEST_GUILESS_MAIN(TestAudioPlayback)

@@ -28,9 +28,10 @@ QCoro::Task<VoiceAttemptResult> VoicePlaybackCoordinator::attempt(int token,
                                                                   std::shared_ptr<VoicePlaybackSession> session,
                                                                   Source source)
 {
+    const std::weak_ptr<int> alive = alive_;
     auto load = source.assetPath.isEmpty() ? session->loadUrl(source.url) : session->loadAsset(source.assetPath);
     const bool loaded = co_await load;
-    if (!isCurrent(token, session.get()))
+    if (alive.expired() || !isCurrent(token, session.get()))
         co_return VoiceAttemptResult::cancelled;
     if (!loaded)
         co_return VoiceAttemptResult::failed;
@@ -39,7 +40,7 @@ QCoro::Task<VoiceAttemptResult> VoicePlaybackCoordinator::attempt(int token,
 
     auto play = session->play();
     const bool ended = co_await play;
-    if (!isCurrent(token, session.get()))
+    if (alive.expired() || !isCurrent(token, session.get()))
         co_return VoiceAttemptResult::cancelled;
     co_return ended ? VoiceAttemptResult::played : VoiceAttemptResult::failed;
 }
@@ -56,9 +57,12 @@ QCoro::Task<bool> VoicePlaybackCoordinator::playVoiceWithAssetFallback(QUrl url,
 {
     const int token = guard_.begin();
     auto session = activateSession();
+    const std::weak_ptr<int> alive = alive_;
     if (!url.isEmpty()) {
         auto attempted = attempt(token, session, Source{std::move(url), {}});
         const VoiceAttemptResult result = co_await attempted;
+        if (alive.expired())
+            co_return false;
         if (result == VoiceAttemptResult::played)
             co_return true;
         if (result == VoiceAttemptResult::cancelled)

@@ -71,6 +71,8 @@ private:
     PlayerFactory createPlayer_;
     VoicePlaybackGuard guard_;
     std::shared_ptr<VoicePlaybackSession> activeSession_;
+    // Expires with the coordinator: a request still waiting then ends without touching it.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace mt
