@@ -61,6 +61,17 @@ QCoro::Task<void> AudioPlayerManager::stopVoice()
     co_return;
 }
 
+void AudioPlayerManager::prefetchVoices(const QList<QUrl> &urls)
+{
+    if (clips_)
+        clips_->prefetch(urls);
+}
+
+bool AudioPlayerManager::hasCachedVoice(const QUrl &url) const
+{
+    return clips_ && clips_->isCached(url);
+}
+
 void AudioPlayerManager::setExtraCaCertificates(const QList<QSslCertificate> &certificates)
 {
     if (clips_)

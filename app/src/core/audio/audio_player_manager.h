@@ -35,6 +35,12 @@ public:
     // Stops the current clip; every outstanding request completes with false.
     QCoro::Task<void> stopVoice();
 
+    // Fetches these voices ahead into the clip cache, so that they play without the network later
+    // (a lesson loaded online, finished offline). Only the process-wide manager keeps clips.
+    void prefetchVoices(const QList<QUrl> &urls);
+    // Whether a copy of this voice is kept for playing offline.
+    bool hasCachedVoice(const QUrl &url) const;
+
     // Trusts these authorities besides the system's and the deployment's for network clips (a
     // family server with its own authority).
     void setExtraCaCertificates(const QList<QSslCertificate> &certificates);

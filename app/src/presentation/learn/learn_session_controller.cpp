@@ -591,6 +591,7 @@ QCoro::Task<void> LearnSessionController::runLoad(QPointer<LearnSessionControlle
             co_return;
         self->charStartedAt_ = self->nowMs();
         self->activateTelemetrySession();
+        self->prefetchLessonVoices();
         co_return;
     }
 
@@ -614,6 +615,24 @@ QCoro::Task<void> LearnSessionController::runLoad(QPointer<LearnSessionControlle
         emit self->testChanged();
     }
     self->activateTelemetrySession();
+    self->prefetchLessonVoices();
+}
+
+// Every voice the loaded lesson can play is fetched ahead, so that the lesson goes on when the
+// network goes away half-way.
+void LearnSessionController::prefetchLessonVoices()
+{
+    const QList<Character> *list = characterList();
+    if (!list || !audio_)
+        return;
+    QList<QUrl> voices;
+    for (const Character &c : *list) {
+        for (const std::optional<QString> &address : {c.audioChar, c.audioZili, c.audioWord0, c.audioSentence}) {
+            if (!isBlank(address))
+                voices.append(QUrl(*address));
+        }
+    }
+    audio_->prefetchVoices(voices);
 }
 
 // Step machine ------------------------------------------------------------------------------------

@@ -272,6 +272,7 @@ private:
     bool submissionIsCurrent(const Submission &s) const;
     void answerNoLongerCounts(const Submission &s, const std::optional<QString> &text);
     void activateTelemetrySession();
+    void prefetchLessonVoices();
     void resetAnswer();
     void resetCharacterFlags();
     void completeChar();
