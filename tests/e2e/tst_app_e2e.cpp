@@ -16,12 +16,15 @@
 #include "presentation/learn/learn_session_controller.h"
 #include "presentation/shell/app_context.h"
 #include "state/auth_notifier.h"
+#include "state/character_notifier.h"
 #include "support/reference_server.h"
 #include "support/test_env.h"
 #include "ui/ui_harness.h"
 
 #include <QQmlApplicationEngine>
+#include <sqlite3.h>
 #include <QQuickWindow>
+#include <QSignalSpy>
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -125,13 +128,88 @@ struct App {
     }
 };
 
+// One character of the lesson through its four steps as a child does it, ending on the saved
+// answer's "继续". The window's pixels of each step go to <shots>_<step>.png when shots is given.
+void learnCharacter(App &app, LearnSessionController *page, const QString &character, const QString &shots)
+{
+    QTRY_COMPARE(page->currentCharacter().value("char").toString(), character);
+    // A new character begins with its explanation voice; the child taps the speaker after it has
+    // started (a tap made earlier is overtaken by it).
+    QTest::qWait(500);
+    app.click("learn-character-audio");
+    QTRY_VERIFY2_WITH_TIMEOUT(page->pronunciationPlayed(), qPrintable(character + page->audioError()), 20000);
+    app.click("learn-meaning");
+    QVERIFY(page->meaningUnderstood());
+    if (!shots.isEmpty())
+        app.grab(shots + QStringLiteral("_recognize"));
+    app.click("learn-primary-action");
+    QTRY_COMPARE(page->step(), QStringLiteral("practice"));
+
+    int target = -1;
+    for (const QVariant &card : page->wordOptions()) {
+        if (card.toMap().value("isTarget").toBool())
+            target = card.toMap().value("index").toInt();
+    }
+    QVERIFY(target >= 0);
+    QTRY_VERIFY(app.item(QStringLiteral("learn-practice-word-%1").arg(target)));
+    app.click(QStringLiteral("learn-practice-word-%1").arg(target));
+    QTRY_VERIFY2_WITH_TIMEOUT(page->wordChosen(), qPrintable(page->audioError()), 20000);
+    if (!shots.isEmpty())
+        app.grab(shots + QStringLiteral("_practice"));
+    app.click("learn-primary-action");
+    QTRY_COMPARE(page->step(), QStringLiteral("write"));
+
+    QTRY_VERIFY(app.item("learn-write-canvas"));
+    app.trace();
+    QVERIFY(page->traced());
+    if (!shots.isEmpty())
+        app.grab(shots + QStringLiteral("_write"));
+    app.click("learn-primary-action");
+    QTRY_COMPARE(page->step(), QStringLiteral("test"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(page->testPromptPlayed(), 20000);
+    const qint64 id = page->currentCharacter().value("id").toLongLong();
+    app.click(QStringLiteral("learn-test-option-%1").arg(id));
+    QTRY_VERIFY_WITH_TIMEOUT(page->resultSaved(), 20000);
+    QCOMPARE(app.text("learn-test-feedback-text"), QStringLiteral("答对了，学习记录已保存"));
+    if (!shots.isEmpty())
+        app.grab(shots + QStringLiteral("_test"));
+    app.click("learn-primary-action");
+}
+
+// The server's stored answers per character (read from its database file).
+QMap<qint64, int> storedAnswers(const QString &serverDir)
+{
+    QMap<qint64, int> counts;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(qPrintable(serverDir + "/mingtu.sqlite3"), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT char_id, COUNT(*) FROM learning_records GROUP BY char_id", -1, &stmt,
+                               nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                counts.insert(sqlite3_column_int64(stmt, 0), sqlite3_column_int(stmt, 1));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return counts;
+}
+
 } // namespace
 
 class TestAppEndToEnd : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initUi(); }
+    void initTestCase()
+    {
+        initUi();
+        // The voices the application keeps go to a folder of this run.
+        cacheHome_ = makeTempDir();
+        qputenv("XDG_CACHE_HOME", cacheHome_->path().toLocal8Bit());
+    }
 
     void registerCreateChildRestartAndSignOutOn401()
     {
@@ -236,50 +314,9 @@ private slots:
 
         const QStringList lesson{QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("山")};
         for (int n = 0; n < lesson.size(); ++n) {
-            QTRY_COMPARE(page->currentCharacter().value("char").toString(), lesson[n]);
-            // A new character begins with its explanation voice; the child taps the speaker after
-            // it has started (a tap made earlier is overtaken by it).
-            if (n > 0)
-                QTest::qWait(500);
-            app.click("learn-character-audio");
-            QTRY_VERIFY2_WITH_TIMEOUT(page->pronunciationPlayed(), qPrintable(lesson[n] + page->audioError()), 20000);
-            app.click("learn-meaning");
-            QVERIFY(page->meaningUnderstood());
-            if (n == 0)
-                app.grab(QStringLiteral("e2e_learn_recognize"));
-            app.click("learn-primary-action");
-            QTRY_COMPARE(page->step(), QStringLiteral("practice"));
-
-            int target = -1;
-            for (const QVariant &card : page->wordOptions()) {
-                if (card.toMap().value("isTarget").toBool())
-                    target = card.toMap().value("index").toInt();
-            }
-            QVERIFY(target >= 0);
-            QTRY_VERIFY(app.item(QStringLiteral("learn-practice-word-%1").arg(target)));
-            app.click(QStringLiteral("learn-practice-word-%1").arg(target));
-            QTRY_VERIFY2_WITH_TIMEOUT(page->wordChosen(), qPrintable(page->audioError()), 20000);
-            if (n == 0)
-                app.grab(QStringLiteral("e2e_learn_practice"));
-            app.click("learn-primary-action");
-            QTRY_COMPARE(page->step(), QStringLiteral("write"));
-
-            QTRY_VERIFY(app.item("learn-write-canvas"));
-            app.trace();
-            QVERIFY(page->traced());
-            if (n == 0)
-                app.grab(QStringLiteral("e2e_learn_write"));
-            app.click("learn-primary-action");
-            QTRY_COMPARE(page->step(), QStringLiteral("test"));
-
-            QTRY_VERIFY_WITH_TIMEOUT(page->testPromptPlayed(), 20000);
-            const qint64 id = page->currentCharacter().value("id").toLongLong();
-            app.click(QStringLiteral("learn-test-option-%1").arg(id));
-            QTRY_VERIFY_WITH_TIMEOUT(page->resultSaved(), 20000);
-            QCOMPARE(app.text("learn-test-feedback-text"), QStringLiteral("答对了，学习记录已保存"));
-            if (n == 0)
-                app.grab(QStringLiteral("e2e_learn_test"));
-            app.click("learn-primary-action");
+            learnCharacter(app, page, lesson[n], n == 0 ? QStringLiteral("e2e_learn") : QString());
+            if (QTest::currentTestFailed())
+                return;
         }
 
         QTRY_VERIFY(page->summaryVisible());
@@ -299,6 +336,102 @@ private slots:
         QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
         deployment::setAssetHost(QUrl());
     }
+
+    // The network goes away after the first character: the lesson goes on with the voices fetched
+    // ahead when it was loaded, the answer waits in the queue, and the window is closed half-way.
+    // At the next start every answer reaches the server exactly once, and the lesson goes on at
+    // the character that was left.
+    void learnOfflineAndCloseTheWindowMidLesson()
+    {
+        std::unique_ptr<QTemporaryDir> dir = makeTempDir();
+        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
+        const QString serverDir = dir->filePath("server");
+        ReferenceServer server(serverDir);
+        QVERIFY(server.start(0) > 0);
+        const int port = server.port();
+        deployment::setAssetHost(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port)));
+        AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
+
+        QMap<QString, qint64> ids;
+        {
+            App app(server);
+            QVERIFY(app.open());
+            await(app.auth()->waitForRestore());
+            QVERIFY(await(app.auth()->sendEmailCode(kEmail)));
+            QTRY_VERIFY_WITH_TIMEOUT(!server.lastCode(kEmail).isEmpty(), 10000);
+            QVERIFY(await(app.auth()->registerEmail(kEmail, server.lastCode(kEmail), kPassword, QStringLiteral("妈妈"))));
+            QVERIFY(await(app.auth()->createChild(QStringLiteral("小明"))));
+            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/"), 10000);
+
+            app.window->resize(1024, 1100);
+            app.router()->go(QStringLiteral("/learn/session"));
+            QTRY_VERIFY(app.item("learn-page"));
+            auto *page = app.item("learn-page")->findChild<LearnSessionController *>();
+            QVERIFY(page);
+            QTRY_COMPARE_WITH_TIMEOUT(page->bodyState(), QStringLiteral("content"), 20000);
+
+            // Every voice of the lesson is kept on disk soon after it has loaded.
+            const QList<Character> lesson = app.scope->learningState()->characters();
+            QCOMPARE(lesson.size(), 3);
+            for (const Character &c : lesson) {
+                ids.insert(c.character, c.id);
+                for (const std::optional<QString> &voice : {c.audioChar, c.audioZili, c.audioWord0, c.audioSentence}) {
+                    QVERIFY(voice);
+                    QTRY_VERIFY2_WITH_TIMEOUT(AudioPlayerManager::instance().hasCachedVoice(QUrl(*voice)),
+                                              qPrintable(*voice), 30000);
+                }
+            }
+
+            learnCharacter(app, page, QStringLiteral("日"), QString());
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(storedAnswers(serverDir), (QMap<qint64, int>{{ids["日"], 1}}));
+
+            server.stop();
+            learnCharacter(app, page, QStringLiteral("月"), QString());
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_COMPARE(page->currentCharacter().value("char").toString(), QStringLiteral("山"));
+            QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
+            // The window closes here, in the middle of the lesson.
+        }
+
+        // The family comes back later: after the first retry wait (5 s) of the answer that found
+        // no server, which the next start's replay respects.
+        QTest::qWait(5500);
+        QVERIFY(server.start(port) == port);
+        QCOMPARE(storedAnswers(serverDir), (QMap<qint64, int>{{ids["日"], 1}}));
+        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
+        {
+            App app(server);
+            QSignalSpy replays(app.scope.get(), &AppScope::replayFinished);
+            QVERIFY(app.open());
+            await(app.auth()->waitForRestore());
+            QTRY_VERIFY_WITH_TIMEOUT(!replays.isEmpty(), 20000);
+            QCOMPARE(storedAnswers(serverDir), (QMap<qint64, int>{{ids["日"], 1}, {ids["月"], 1}}));
+
+            app.window->resize(1024, 1100);
+            app.router()->go(QStringLiteral("/learn/session"));
+            QTRY_VERIFY(app.item("learn-page"));
+            auto *page = app.item("learn-page")->findChild<LearnSessionController *>();
+            QVERIFY(page);
+            QTRY_COMPARE_WITH_TIMEOUT(page->bodyState(), QStringLiteral("content"), 20000);
+            learnCharacter(app, page, QStringLiteral("山"), QString());
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_VERIFY(page->summaryVisible());
+            QCOMPARE(storedAnswers(serverDir),
+                     (QMap<qint64, int>{{ids["日"], 1}, {ids["月"], 1}, {ids["山"], 1}}));
+            const ApiResponse plan = await(app.client->get(QStringLiteral("/daily-plans/current")));
+            QVERIFY(plan.isAccepted());
+            QCOMPARE(plan.data.toObject().value("completedNewCharIds").toArray().size(), 3);
+            QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
+        }
+        deployment::setAssetHost(QUrl());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> cacheHome_;
 };
 
 QTEST_MAIN(TestAppEndToEnd)
