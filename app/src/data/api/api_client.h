@@ -17,6 +17,14 @@ class QNetworkAccessManager;
 
 namespace mt {
 
+// The query of the reads that name the signed-in account ("userId").
+inline QUrlQuery userIdQuery(qint64 userId)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("userId"), QString::number(userId));
+    return query;
+}
+
 class AsyncEvent;
 
 // How the one client reaches its backend.

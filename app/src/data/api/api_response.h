@@ -26,6 +26,15 @@ struct ApiResponse {
     bool isAccepted() const;
     // A network error or a status from 500 to 599: worth a retry or a cache fallback.
     bool isRetryable() const;
+    // The answer's own error, or fallback when it has none.
+    QString errorOr(const QString &fallback) const { return error.value_or(fallback); }
+    // The accepted answer's "data" when it is an object; none otherwise.
+    std::optional<QJsonObject> acceptedObject() const
+    {
+        if (isAccepted() && data.isObject())
+            return data.toObject();
+        return std::nullopt;
+    }
 
     friend bool operator==(const ApiResponse &, const ApiResponse &) = default;
 };

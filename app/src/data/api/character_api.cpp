@@ -19,14 +19,6 @@ namespace mt {
 
 namespace {
 
-SyncResult refused(const QString &message)
-{
-    SyncResult r;
-    r.state = SyncState::failed;
-    r.message = message;
-    return r;
-}
-
 // The device copy of the learned list. A copy that no longer reads counts as empty: it is
 // replaced by the next good list instead of blocking every later refresh.
 QList<Character> readLearnedCopy(const LocalStorageService &storage, qint64 userId, qint64 childId)
@@ -240,12 +232,12 @@ QCoro::Task<SyncResult> CharacterApi::record(ApiClient *client, LocalStorageServ
 {
     const std::optional<qint64> child = client->childId();
     if (!child)
-        co_return refused(QStringLiteral("请先选择孩子"));
+        co_return SyncResult::refusal(QStringLiteral("请先选择孩子"));
     const qint64 childId = *child;
     if (!answer.isReview
         && (isBlank(answer.planId) || isBlank(answer.taskId) || answer.expectedPlanVersion.value_or(0) < 1
             || isBlank(answer.curriculumVersion) || isBlank(answer.contentVersion)))
-        co_return refused(QStringLiteral("当前课程计划或版本缺失，记录未保存"));
+        co_return SyncResult::refusal(QStringLiteral("当前课程计划或版本缺失，记录未保存"));
 
     const QJsonObject record = learningRecord(answer, childId);
     const QString eventId = record.value(QLatin1String("eventId")).toString();
@@ -258,7 +250,7 @@ QCoro::Task<SyncResult> CharacterApi::record(ApiClient *client, LocalStorageServ
         storeFailure = errorMessage(e);
     }
     if (storeFailure)
-        co_return refused(SyncResult::messageFor(SyncState::failed, storeFailure));
+        co_return SyncResult::refusal(SyncResult::messageFor(SyncState::failed, storeFailure));
 
     SyncService sync(storage, client);
     auto replay = sync.syncAll(answer.userId, childId, eventId, answer.planId);

@@ -122,6 +122,26 @@ QCoro::Task<SyncResult> SyncService::syncAll(qint64 userId, qint64 childId, std:
     co_return result;
 }
 
+QCoro::Task<SyncResult> SyncService::storeAndReplay(LocalStorageService storage, ApiClient *client, qint64 userId,
+                                                    qint64 childId, AddRecord add, QJsonObject record)
+{
+    co_await storage.init();
+    std::optional<QString> storeFailure;
+    try {
+        auto stored = (storage.*add)(std::move(record));
+        co_await std::move(stored);
+    } catch (const std::exception &e) {
+        storeFailure = errorMessage(e);
+    }
+    if (storeFailure)
+        co_return SyncResult::refusal(SyncResult::messageFor(SyncState::failed, storeFailure));
+
+    SyncService sync(storage, client);
+    auto replay = sync.syncAll(userId, childId);
+    SyncResult result = co_await std::move(replay);
+    co_return result;
+}
+
 QCoro::Task<SyncResult> SyncService::syncAllUnlocked(LocalStorageService storage, ApiClient *client,
                                                      std::optional<QString> token, qint64 userId, qint64 childId,
                                                      std::optional<QString> targetEventId,

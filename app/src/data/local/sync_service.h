@@ -29,6 +29,14 @@ struct SyncResult {
 
     // The user's text for a run state and the first error met.
     static QString messageFor(SyncState state, const std::optional<QString> &firstError);
+    // A record that was never stored or sent: failed, with this message, nothing counted.
+    static SyncResult refusal(QString message)
+    {
+        SyncResult r;
+        r.state = SyncState::failed;
+        r.message = std::move(message);
+        return r;
+    }
 };
 
 // Replays the pending-sync queue of one account and child to the backend: sends the records in
@@ -45,6 +53,13 @@ public:
     // not sent wait unchanged. Never fails: every failure becomes a result.
     QCoro::Task<SyncResult> syncAll(qint64 userId, qint64 childId, std::optional<QString> targetEventId = std::nullopt,
                                     std::optional<QString> targetPlanId = std::nullopt);
+
+    // The offline-first recording of a game or reading: stores the record through `add` (which
+    // queues it), then replays the child's queue and gives its result. A store that fails comes
+    // back as a refusal; nothing is sent then.
+    using AddRecord = QCoro::Task<void> (LocalStorageService::*)(QJsonObject);
+    static QCoro::Task<SyncResult> storeAndReplay(LocalStorageService storage, ApiClient *client, qint64 userId,
+                                                  qint64 childId, AddRecord add, QJsonObject record);
 
     // The server contracts on first-learning records, exposed for the services that build them.
     static std::optional<QString> firstLearningContractError(const QString &type, const QJsonObject &payload);

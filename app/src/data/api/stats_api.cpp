@@ -1,0 +1,62 @@
+#include "data/api/stats_api.h"
+
+#include "core/errors/errors.h"
+#include "data/api/api_client.h"
+
+#include <QJsonArray>
+#include <QUrlQuery>
+
+namespace mt {
+
+namespace {
+
+// The accepted answer's "data" object; a state error with the server's message (or fallback)
+// otherwise, an answer without data or with data of another shape included.
+QCoro::Task<QJsonObject> readObject(ApiClient *client, QString path, QUrlQuery query, QString fallback)
+{
+    auto request = client->get(std::move(path), std::move(query));
+    const ApiResponse response = co_await std::move(request);
+    if (const std::optional<QJsonObject> data = response.acceptedObject())
+        co_return *data;
+    throw StateError(response.errorOr(fallback));
+}
+
+} // namespace
+
+QCoro::Task<QJsonObject> StatsApi::getOverview(qint64 userId)
+{
+    return readObject(client_, QStringLiteral("/stats/overview"), userIdQuery(userId), QStringLiteral("学习总览加载失败"));
+}
+
+QCoro::Task<QJsonObject> StatsApi::getDailyStats(qint64 userId)
+{
+    return readObject(client_, QStringLiteral("/stats/daily"), userIdQuery(userId), QStringLiteral("每日统计加载失败"));
+}
+
+QCoro::Task<QJsonObject> StatsApi::getWeeklyTrend(qint64 userId)
+{
+    return readObject(client_, QStringLiteral("/stats/weekly-trend"), userIdQuery(userId), QStringLiteral("趋势加载失败"));
+}
+
+QCoro::Task<QList<QJsonObject>> StatsApi::getWeakChars(int limit, qint64 userId)
+{
+    QUrlQuery query = userIdQuery(userId);
+    query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
+    auto request = client_->get(QStringLiteral("/stats/weak-chars"), query);
+    const ApiResponse response = co_await std::move(request);
+    if (!response.isAccepted() || !response.hasData())
+        throw StateError(response.errorOr(QStringLiteral("薄弱字分析加载失败")));
+    const QString malformed = QStringLiteral("薄弱字分析数据格式错误");
+    if (!response.data.isArray())
+        throw StateError(malformed);
+    QList<QJsonObject> weak;
+    const QJsonArray list = response.data.toArray();
+    for (const QJsonValue &entry : list) {
+        if (!entry.isObject())
+            throw StateError(malformed);
+        weak.append(entry.toObject());
+    }
+    co_return weak;
+}
+
+} // namespace mt
