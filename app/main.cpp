@@ -2,6 +2,7 @@
 
 #include "app/single_instance.h"
 #include "data/local/preferences_store.h"
+#include "presentation/shell/asset_network.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    mt::AssetNetworkFactory::install(&engine);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Mingtu/Main.qml")));

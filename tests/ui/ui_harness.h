@@ -3,6 +3,10 @@
 // Loading the real QML module Mingtu into a view for a test: offscreen (or xcb under xvfb-run),
 // items found by objectName, clicks at mapped centres, screenshots into the build folder.
 
+#include "core/config/deployment.h"
+#include "presentation/shell/asset_network.h"
+#include "support/picture_host.h"
+
 #include <QAccessible>
 #include <QDir>
 #include <QFile>
@@ -73,12 +77,20 @@ inline void typeText(QWindow *window, const QString &text)
         QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// The page the root view shows, by its title: a placeholder's title, or the title of a page that
+// has been built (found by its object name); empty when neither is shown.
+QString shownPageTitle(QQuickItem *root);
+
 // One view of a QML snippet that imports QtQuick and Mingtu; collects every QML warning.
 class UiView {
 public:
     UiView()
     {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        // The pages' pictures come from the test programme's picture host (a test that serves
+        // its own sets the asset host again after making the view).
+        AssetNetworkFactory::install(view.engine(), PictureHost::instance().authority);
+        deployment::setAssetHost(PictureHost::instance().base);
         QObject::connect(view.engine(), &QQmlEngine::warnings, view.engine(), [this](const QList<QQmlError> &errors) {
             for (const QQmlError &e : errors)
                 warnings << e.toString();
@@ -114,7 +126,13 @@ public:
     QQuickItem *root() const { return view.rootObject(); }
 
     // The item of that objectName in the visual tree (which includes the items of repeaters and loaders).
-    QQuickItem *item(const QString &objectName) const { return find(root(), objectName); }
+    // Popups (sheets, dialogs) live in the window's overlay, beside the root item: both are searched.
+    QQuickItem *item(const QString &objectName) const
+    {
+        if (QQuickItem *found = find(root(), objectName))
+            return found;
+        return find(view.contentItem(), objectName);
+    }
 
     static QQuickItem *find(QQuickItem *from, const QString &objectName)
     {
@@ -166,5 +184,20 @@ public:
     QTemporaryDir dir;
     int hosts = 0;
 };
+
+inline QString shownPageTitle(QQuickItem *root)
+{
+    if (QQuickItem *t = UiView::find(root, QStringLiteral("placeholder-title")))
+        return t->property("text").toString();
+    static const QList<QPair<QString, QString>> pages{{QStringLiteral("home-page"), QStringLiteral("首页")},
+                                                       {QStringLiteral("review-page"), QStringLiteral("复习")},
+                                                       {QStringLiteral("growth-map-page"), QStringLiteral("成长地图")},
+                                                       {QStringLiteral("learn-hub-page"), QStringLiteral("今日识字课")}};
+    for (const auto &[name, title] : pages) {
+        if (UiView::find(root, name))
+            return title;
+    }
+    return QString();
+}
 
 } // namespace mt::test
