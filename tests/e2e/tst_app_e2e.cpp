@@ -15,6 +15,7 @@
 #include "data/local/preferences_store.h"
 #include "presentation/learn/learn_session_controller.h"
 #include "presentation/shell/app_context.h"
+#include "presentation/shell/asset_network.h"
 #include "state/auth_notifier.h"
 #include "state/character_notifier.h"
 #include "support/reference_server.h"
@@ -57,6 +58,9 @@ struct App {
         AppContext::useScope(scope.get());
         engine = std::make_unique<QQmlApplicationEngine>();
         engine->addImportPath(QStringLiteral("qrc:/"));
+        // The pictures and voices of the asset host come from this server, whose authority the test made.
+        AssetNetworkFactory::install(engine.get(), server.caCertificates());
+        deployment::setAssetHost(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.port())));
         QObject::connect(engine.get(), &QQmlEngine::warnings, engine.get(), [this](const QList<QQmlError> &errors) {
             for (const QQmlError &e : errors)
                 warnings << e.toString();
@@ -95,11 +99,7 @@ struct App {
         QTRY_VERIFY2(input->hasActiveFocus() || input->isAncestorOf(window->activeFocusItem()), qPrintable(name));
         typeText(window, text);
     }
-    QString title() const
-    {
-        QQuickItem *t = item(QStringLiteral("placeholder-title"));
-        return t ? t->property("text").toString() : QString();
-    }
+    QString title() const { return shownPageTitle(window->contentItem()); }
     QString text(const QString &name) const
     {
         QQuickItem *t = item(name);
@@ -280,7 +280,7 @@ private slots:
             app.click("auth-submit");
             QTRY_VERIFY_WITH_TIMEOUT(app.auth()->isAuthenticated(), 20000);
             QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/review"), 10000);
-            QTRY_COMPARE(app.title(), QStringLiteral("复习"));
+            QTRY_VERIFY(app.item("review-page"));
             QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
         }
     }

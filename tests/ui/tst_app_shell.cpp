@@ -78,11 +78,7 @@ class TestAppShell : public QObject {
 
         AppRouter *router() const { return scope->router(); }
         AuthNotifier *auth() const { return scope->auth(); }
-        QString title() const
-        {
-            QQuickItem *t = ui->item(QStringLiteral("placeholder-title"));
-            return t ? t->property("text").toString() : QString();
-        }
+        QString title() const { return shownPageTitle(ui->root()); }
     };
 
     // Device state before the start: a stored session of account 7 with child 3.
@@ -204,11 +200,11 @@ private slots:
         QVERIFY(app);
         UiView &ui = *app->ui;
         QTRY_COMPARE(app->title(), QStringLiteral("首页"));
-        QPointer<QQuickItem> homePage = ui.item(QStringLiteral("placeholder-page"));
+        QPointer<QQuickItem> homePage = ui.item(QStringLiteral("home-page"));
 
         ui.click(ui.item(QStringLiteral("nav-item-0"))); // its own destination: nothing happens
         QCOMPARE(app->router()->location(), QStringLiteral("/"));
-        QCOMPARE(ui.item(QStringLiteral("placeholder-page")), homePage.data());
+        QCOMPARE(ui.item(QStringLiteral("home-page")), homePage.data());
 
         const QList<QPair<QString, QString>> stops{{"nav-item-3", "成长地图"}, {"nav-item-1", "复习"},
                                                    {"nav-item-2", "绘本"}, {"nav-item-4", "家长中心"},
@@ -240,7 +236,7 @@ private slots:
                  QStringLiteral("今天的学习时间已经用完，明天再来。"));
         QCOMPARE(ui.item(QStringLiteral("eye-care-rest-title"))->property("text").toString(),
                  QStringLiteral("让眼睛休息一下吧"));
-        QVERIFY(!ui.item(QStringLiteral("placeholder-page"))); // the page is not built while locked
+        QVERIFY(!ui.item(QStringLiteral("home-page"))); // the page is not built while locked
         ui.grab(QStringLiteral("shell_rest_390"));
 
         // The rest screen's button opens the parent area, which is never locked, whatever its query.
@@ -256,7 +252,7 @@ private slots:
         for (const QString &location : {QStringLiteral("/review"), QStringLiteral("/nope")}) {
             app->router()->go(location);
             QTRY_VERIFY(rest->isVisible());
-            QVERIFY(!ui.item(QStringLiteral("placeholder-page")));
+            QVERIFY(!ui.item(QStringLiteral("review-page")));
             QVERIFY(!ui.item(QStringLiteral("not-found-page")));
         }
 

@@ -66,7 +66,7 @@ CharacterNotifier *AppScope::learningState()
 {
     if (!learningState_) {
         ApiClient *client = apiClient();
-        const LocalStorageService storage(overrides_.prefs, overrides_.credentials);
+        const LocalStorageService storage = this->storage();
         learningState_ = new CharacterNotifier(client, CharacterApi(client, storage), CurriculumApi(client, storage),
                                                DailyPlanApi(client, storage), this);
     }
@@ -75,7 +75,12 @@ CharacterNotifier *AppScope::learningState()
 
 CharacterApi AppScope::characterApi()
 {
-    return CharacterApi(apiClient(), LocalStorageService(overrides_.prefs, overrides_.credentials));
+    return CharacterApi(apiClient(), storage());
+}
+
+LocalStorageService AppScope::storage() const
+{
+    return LocalStorageService(overrides_.prefs, overrides_.credentials);
 }
 
 void AppScope::discardLearningState()

@@ -58,6 +58,8 @@ public:
     CharacterNotifier *learningState();
     // The character service over this scope's client and store (recording answers, replays).
     CharacterApi characterApi();
+    // A handle on this scope's device store, for the services a page makes for itself.
+    LocalStorageService storage() const;
     // Deletes the learning state holder; the next reader gets a fresh one.
     void discardLearningState();
 

@@ -169,16 +169,8 @@ QCoro::Task<void> CharacterNotifier::loadPlanTask(QString taskType, Ticket ticke
     }
 
     const QList<qint64> remaining = plan.remainingFor(*task);
-    // Every request at once; the results are taken in task order.
-    std::vector<QCoro::Task<std::optional<Character>>> requests;
-    requests.reserve(size_t(task->charIds.size()));
-    for (const qint64 id : task->charIds)
-        requests.push_back(characterApi_.getCharacter(id));
-    QList<std::optional<Character>> fetched;
-    for (auto &request : requests) {
-        std::optional<Character> character = co_await std::move(request);
-        fetched.append(std::move(character));
-    }
+    auto fetching = characterApi_.getCharacters(task->charIds);
+    const QList<std::optional<Character>> fetched = co_await std::move(fetching);
     if (!self || !isRequestCurrent(ticket))
         co_return;
 

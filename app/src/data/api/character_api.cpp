@@ -58,6 +58,21 @@ QCoro::Task<std::optional<Character>> CharacterApi::getCharacter(qint64 id)
     return fetchCharacter(client_, QStringLiteral("/characters/") + QString::number(id));
 }
 
+QCoro::Task<QList<std::optional<Character>>> CharacterApi::getCharacters(QList<qint64> ids)
+{
+    // Every request is under way before the first is awaited.
+    std::vector<QCoro::Task<std::optional<Character>>> requests;
+    requests.reserve(size_t(ids.size()));
+    for (const qint64 id : ids)
+        requests.push_back(getCharacter(id));
+    QList<std::optional<Character>> fetched;
+    for (auto &request : requests) {
+        std::optional<Character> character = co_await std::move(request);
+        fetched.append(std::move(character));
+    }
+    co_return fetched;
+}
+
 QCoro::Task<std::optional<Character>> CharacterApi::getCharacterByChar(QString character)
 {
     // Percent-encoded UTF-8, reserved characters included, so the text stays one path segment.

@@ -43,6 +43,9 @@ public:
     // None on any failure.
     QCoro::Task<std::optional<Character>> getCharacter(qint64 id);
     QCoro::Task<std::optional<Character>> getCharacterByChar(QString character);
+    // The records of these ids, fetched side by side, in the order of the ids (none for each
+    // that could not be fetched).
+    QCoro::Task<QList<std::optional<Character>>> getCharacters(QList<qint64> ids);
     // The child's learned characters; the device copy when the server cannot give the list.
     QCoro::Task<QList<Character>> getLearnedCharacters(qint64 userId);
     // Characters due for review; empty on server trouble; fails on a malformed list.

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Templates as T
 import Mingtu
 
-// The theme's outlined button: surface face, thin outline border, deep accent label; greyed out
-// while disabled.
+// The theme's outlined button: surface face, thin outline border, deep accent label (after a
+// glyph when `glyph` names one); greyed out while disabled.
 T.Button {
     id: control
 
     readonly property var buttonStyle: AppTheme.theme.outlinedButton
+    property string glyph: ""
 
     implicitWidth: Math.max(buttonStyle.minWidth, contentItem.implicitWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(buttonStyle.minHeight, 56)
@@ -26,14 +27,36 @@ T.Button {
         border.color: control.visualFocus ? AppTheme.palette.primary : control.buttonStyle.borderColor
     }
 
-    contentItem: Text {
-        objectName: control.objectName + "-label"
-        text: control.text
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        color: control.enabled ? control.buttonStyle.foreground : AppTheme.palette.mutedText
-        font.family: AppTheme.fontFamily
-        font.pixelSize: 15
-        font.weight: Font.Bold
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 8
+
+            MtGlyph {
+                visible: control.glyph !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                width: 20
+                height: 20
+                name: control.glyph
+                color: label.color
+                Accessible.ignored: true
+            }
+            Text {
+                id: label
+                objectName: control.objectName + "-label"
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: control.enabled ? control.buttonStyle.foreground : AppTheme.palette.mutedText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: 15
+                font.weight: Font.Bold
+            }
+        }
     }
 }

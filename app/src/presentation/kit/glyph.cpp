@@ -108,6 +108,34 @@ const std::map<QString, GlyphForms> &glyphs()
          {"<g " MT_STROKE "><circle cx='12' cy='12' r='8.5'/><path d='M8 12.3l2.8 2.8L16.2 9.6'/></g>",
           "<circle " MT_FILL " stroke-width='1.6' cx='12' cy='12' r='8.8'/>"
           "<path fill='none' stroke='white' stroke-width='2.2' stroke-linecap='round' stroke-linejoin='round' d='M8 12.3l2.8 2.8L16.2 9.6'/>"}},
+        {QStringLiteral("cloud"),
+         {"<path " MT_STROKE " d='M7 18.5a4 4 0 0 1-.6-7.96A5.5 5.5 0 0 1 17 9.2a4.7 4.7 0 0 1 .2 9.3z'/>",
+          "<path " MT_FILL " stroke-width='1.6' d='M7 18.5a4 4 0 0 1-.6-7.96A5.5 5.5 0 0 1 17 9.2a4.7 4.7 0 0 1 .2 9.3z'/>"}},
+        {QStringLiteral("repeat"),
+         {"<path " MT_STROKE " d='M4.5 11V9.5a3 3 0 0 1 3-3h11M15.5 3.5l3 3-3 3M19.5 13v1.5a3 3 0 0 1-3 3h-11M8.5 20.5l-3-3 3-3'/>",
+          "<path " MT_LINE " stroke-width='2.6' d='M4.5 11V9.5a3 3 0 0 1 3-3h11M15.5 3.5l3 3-3 3M19.5 13v1.5a3 3 0 0 1-3 3h-11M8.5 20.5l-3-3 3-3'/>"}},
+        {QStringLiteral("lockOpen"),
+         {"<g " MT_STROKE "><rect x='5' y='10.5' width='14' height='10' rx='2.5'/><path d='M8.2 10.5V8a3.8 3.8 0 0 1 7.3-1.5M12 14.5v2.2'/></g>",
+          "<rect " MT_FILL " stroke-width='1.6' x='5' y='10.5' width='14' height='10' rx='2.5'/>"
+          "<path " MT_LINE " stroke-width='2.2' d='M8.2 10.5V8a3.8 3.8 0 0 1 7.3-1.5'/>"}},
+        {QStringLiteral("sun"),
+         {"<g " MT_STROKE "><circle cx='12' cy='12' r='4'/><path d='M12 2.8v2M12 19.2v2M2.8 12h2M19.2 12h2M5.5 5.5l1.4 1.4M17.1 17.1l1.4 1.4M5.5 18.5l1.4-1.4M17.1 6.9l1.4-1.4'/></g>",
+          "<circle " MT_FILL " stroke-width='1.4' cx='12' cy='12' r='4.4'/>"
+          "<path " MT_LINE " stroke-width='2.2' d='M12 2.8v2M12 19.2v2M2.8 12h2M19.2 12h2M5.5 5.5l1.4 1.4M17.1 17.1l1.4 1.4M5.5 18.5l1.4-1.4M17.1 6.9l1.4-1.4'/>"}},
+        {QStringLiteral("storyBook"),
+         {"<g " MT_STROKE "><path d='M6 3.5h11.5v17H6a1.5 1.5 0 0 1-1.5-1.5V5A1.5 1.5 0 0 1 6 3.5z'/><path d='M4.5 17.5A1.5 1.5 0 0 1 6 16h11.5M9 7.5h5.5M9 10.5h4'/></g>",
+          "<path " MT_FILL " stroke-width='1.4' d='M6 3.5h11.5v12.5H6a1.5 1.5 0 0 0-1.5 1.5V5A1.5 1.5 0 0 1 6 3.5z'/>"
+          "<path " MT_LINE " stroke-width='2' d='M4.5 17.5A1.5 1.5 0 0 1 6 16h11.5v4.5H6a1.5 1.5 0 0 1-1.5-1.5z'/>"}},
+        {QStringLiteral("school"),
+         {"<g " MT_STROKE "><path d='M3 9.5 12 4.5l9 5-9 5z'/><path d='M6.5 11.5v4.5c1.5 1.5 3.5 2.3 5.5 2.3s4-.8 5.5-2.3v-4.5M21 9.5v5'/></g>",
+          "<path " MT_FILL " stroke-width='1.4' d='M3 9.5 12 4.5l9 5-9 5z'/>"
+          "<path " MT_FILL " stroke-width='1.4' d='M6.5 12.3 12 15.3l5.5-3V16c-1.5 1.5-3.5 2.3-5.5 2.3S8 17.5 6.5 16z'/>"
+          "<path " MT_LINE " stroke-width='2' d='M21 9.5v5'/>"}},
+        {QStringLiteral("flame"),
+         {"<path " MT_STROKE " d='M12 21c-3.9 0-6.5-2.7-6.5-6.2 0-3.1 2.1-5 3.4-7 .9 1.3 1.7 2 2.6 2.4C11.6 7 12.6 4.8 14.6 3c.3 2.7 1.7 4.4 3 6.2 1.2 1.6 1.9 3.3 1.9 5.5C19.5 18.3 16.1 21 12 21z'/>",
+          "<path " MT_FILL " stroke-width='1.4' d='M12 21c-3.9 0-6.5-2.7-6.5-6.2 0-3.1 2.1-5 3.4-7 .9 1.3 1.7 2 2.6 2.4C11.6 7 12.6 4.8 14.6 3c.3 2.7 1.7 4.4 3 6.2 1.2 1.6 1.9 3.3 1.9 5.5C19.5 18.3 16.1 21 12 21z'/>"}},
+        {QStringLiteral("chevronRight"),
+         {"<path " MT_STROKE " d='M9.5 6l6 6-6 6'/>", "<path " MT_LINE " stroke-width='2.8' d='M9.5 6l6 6-6 6'/>"}},
     };
     return table;
 }

@@ -1,0 +1,264 @@
+#include "presentation/learn/learn_hub_controller.h"
+
+#include "app/app_scope.h"
+#include "core/errors/errors.h"
+#include "data/api/character_api.h"
+#include "data/api/daily_plan_api.h"
+
+#include <QTimer>
+
+namespace mt {
+
+namespace {
+
+std::optional<DailyPlanTask> taskOfType(const DailyPlan &plan, const QString &type)
+{
+    for (const DailyPlanTask &task : plan.tasks) {
+        if (task.type == type)
+            return task;
+    }
+    return std::nullopt;
+}
+
+QString courseCoordinates(const DailyCourse &course)
+{
+    return QStringLiteral("第%1册 · 第%2单元 · 第%3课").arg(course.volume).arg(course.unit).arg(course.lesson);
+}
+
+} // namespace
+
+bool hubSelectionMatchesPlan(const CurriculumLessonSelection &selection, const DailyPlan &plan,
+                             const DailyPlanTask &learnTask)
+{
+    if (selection.review || selection.volume != plan.course.volume || selection.unit != plan.course.unit
+        || selection.lesson != plan.course.lesson || !selection.startCharId)
+        return false;
+    const QList<qint64> remaining = plan.remainingFor(learnTask);
+    return !remaining.isEmpty() && *selection.startCharId == remaining.first();
+}
+
+QString todayCourseLocation(const QList<qint64> &remainingIds, const std::optional<DailyCourse> &course,
+                            const std::optional<CurriculumLessonSelection> &selection)
+{
+    if (selection)
+        return selection->location();
+    if (!course || remainingIds.isEmpty())
+        return QStringLiteral("/learn/session");
+    CurriculumLessonSelection start;
+    start.volume = course->volume;
+    start.unit = course->unit;
+    start.lesson = course->lesson;
+    start.startCharId = remainingIds.first();
+    return start.location();
+}
+
+LearnHubController::LearnHubController(QObject *parent) : QObject(parent) {}
+
+void LearnHubController::componentComplete()
+{
+    started_ = true;
+    // Not inside the creation: the load begins once the page exists.
+    QTimer::singleShot(0, this, [this] { reload(); });
+}
+
+void LearnHubController::setUserId(qint64 userId)
+{
+    if (userId_ == userId)
+        return;
+    userId_ = userId;
+    parametersMoved();
+}
+
+void LearnHubController::setChildId(const QVariant &childId)
+{
+    const std::optional<qint64> id = childId.isValid() && !childId.isNull() ? std::optional(childId.toLongLong())
+                                                                              : std::nullopt;
+    if (childId_ == id)
+        return;
+    childId_ = id;
+    parametersMoved();
+}
+
+QVariant LearnHubController::selectionValue() const
+{
+    return selection_ ? QVariant::fromValue(*selection_) : QVariant();
+}
+
+void LearnHubController::setSelectionValue(const QVariant &selection)
+{
+    std::optional<CurriculumLessonSelection> next;
+    if (selection.canConvert<CurriculumLessonSelection>() && selection.metaType() == QMetaType::fromType<CurriculumLessonSelection>())
+        next = selection.value<CurriculumLessonSelection>();
+    const auto locationOf = [](const std::optional<CurriculumLessonSelection> &s) {
+        return s ? std::optional(s->location()) : std::nullopt;
+    };
+    if (locationOf(selection_) == locationOf(next))
+        return;
+    selection_ = next;
+    parametersMoved();
+}
+
+void LearnHubController::setScope(AppScope *scope)
+{
+    scope_ = scope;
+    emit parametersChanged();
+}
+
+// Another child, account or lesson: what was shown belongs to the old one.
+void LearnHubController::parametersMoved()
+{
+    emit parametersChanged();
+    if (!started_)
+        return;
+    ++requestSerial_;
+    characters_.clear();
+    remainingIds_.clear();
+    course_.reset();
+    reload();
+}
+
+LearnHubController::Request LearnHubController::currentRequest() const
+{
+    return Request{requestSerial_, userId_, childId_, selection_ ? std::optional(selection_->location()) : std::nullopt};
+}
+
+bool LearnHubController::isCurrent(const Request &request) const
+{
+    const Request now = currentRequest();
+    return now.serial == request.serial && now.userId == request.userId && now.childId == request.childId
+           && now.location == request.location;
+}
+
+void LearnHubController::reload()
+{
+    auto loading = load(QPointer<LearnHubController>(this));
+}
+
+QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
+{
+    ++self->requestSerial_;
+    const Request request = self->currentRequest();
+    self->loading_ = true;
+    self->error_.clear();
+    emit self->changed();
+
+    AppScope &scope = self->scope_ ? *self->scope_ : AppScope::instance();
+    DailyPlanApi plans(scope.apiClient(), scope.storage());
+    CharacterApi characterApi = scope.characterApi();
+    const std::optional<CurriculumLessonSelection> selection = self->selection_;
+    bool failed = false;
+    try {
+        auto planning = plans.getCurrent(request.userId);
+        const DailyPlan plan = co_await std::move(planning);
+        if (!self || !self->isCurrent(request))
+            co_return;
+
+        const std::optional<DailyPlanTask> learn = taskOfType(plan, QStringLiteral("learn"));
+        const int count = learn ? int(learn->charIds.size()) : 0;
+        if (!learn || count < 1 || count > 3 || QSet<qint64>(learn->charIds.begin(), learn->charIds.end()).size() != count)
+            throw StateError(kLoadFailed);
+        if (selection && !hubSelectionMatchesPlan(*selection, plan, *learn))
+            throw StateError(kLoadFailed);
+        const std::optional<DailyPlanTask> review = taskOfType(plan, QStringLiteral("review"));
+
+        auto fetching = characterApi.getCharacters(learn->charIds);
+        const QList<std::optional<Character>> fetched = co_await std::move(fetching);
+        if (!self || !self->isCurrent(request))
+            co_return;
+        QList<Character> characters;
+        for (const std::optional<Character> &c : fetched) {
+            if (!c)
+                throw StateError(kLoadFailed);
+            characters.append(*c);
+        }
+
+        self->characters_ = characters;
+        self->remainingIds_ = plan.remainingFor(*learn);
+        self->learnedIds_ = QSet<qint64>(plan.completedNewCharIds.begin(), plan.completedNewCharIds.end());
+        self->reviewRemainingCount_ = review ? int(plan.remainingFor(*review).size()) : 0;
+        self->lessonComplete_ = plan.isTaskComplete(*learn);
+        self->course_ = plan.course;
+        self->loading_ = false;
+        emit self->changed();
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && self && self->isCurrent(request)) {
+        // Whatever failed, the child sees the same text and can try again.
+        self->loading_ = false;
+        self->error_ = kLoadFailed;
+        emit self->changed();
+    }
+}
+
+QString LearnHubController::courseLabel() const
+{
+    return course_ ? courseCoordinates(*course_) : QStringLiteral("今日课程");
+}
+
+QString LearnHubController::headline() const
+{
+    return lessonComplete_ ? QStringLiteral("今天这课已经学完啦") : QStringLiteral("本课固定 3 个字");
+}
+
+QString LearnHubController::subline() const
+{
+    return lessonComplete_ ? QStringLiteral("可以去成长地图继续复习或回看课程")
+                           : QStringLiteral("先看字单，再从续学字开始进入认、练、写、测");
+}
+
+QString LearnHubController::reviewPill() const
+{
+    return QStringLiteral("待复习 ") + QString::number(reviewRemainingCount_);
+}
+
+QVariantList LearnHubController::characters() const
+{
+    QVariantList cards;
+    for (const Character &c : characters_) {
+        const bool learned = learnedIds_.contains(c.id);
+        cards.append(QVariantMap{{QStringLiteral("id"), c.id},
+                                 {QStringLiteral("char"), c.character},
+                                 {QStringLiteral("pinyin"), c.pinyin},
+                                 {QStringLiteral("learned"), learned},
+                                 {QStringLiteral("stateLabel"), learned ? QStringLiteral("已学") : QStringLiteral("待学")},
+                                 {QStringLiteral("words"), c.words.mid(0, 2).join(QStringLiteral(" · "))}});
+    }
+    return cards;
+}
+
+QStringList LearnHubController::continuePills() const
+{
+    if (remainingIds_.isEmpty())
+        return {QStringLiteral("本课三字都已完成")};
+    QStringList pills;
+    for (const qint64 id : remainingIds_) {
+        const auto found = std::find_if(characters_.begin(), characters_.end(), [id](const Character &c) { return c.id == id; });
+        pills.append(found != characters_.end() ? found->character + QStringLiteral(" · ") + found->pinyin
+                                                : QStringLiteral("续学字 ") + QString::number(id));
+    }
+    return pills;
+}
+
+QString LearnHubController::startLabel() const
+{
+    return lessonComplete_ ? QStringLiteral("本课已完成") : QStringLiteral("开始本课学习");
+}
+
+QString LearnHubController::startGlyph() const
+{
+    return lessonComplete_ ? QStringLiteral("check") : QStringLiteral("play");
+}
+
+bool LearnHubController::startEnabled() const
+{
+    return !lessonComplete_ && characters_.size() == 3;
+}
+
+void LearnHubController::startLesson()
+{
+    if (startEnabled())
+        emit navigationRequested(todayCourseLocation(remainingIds_, course_, selection_));
+}
+
+} // namespace mt

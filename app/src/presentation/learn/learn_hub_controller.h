@@ -1,0 +1,131 @@
+#pragma once
+
+#include "core/router/curriculum_lesson_selection.h"
+#include "data/models/character.h"
+#include "data/models/daily_plan.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QSet>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+Q_MOC_INCLUDE("app/app_scope.h")
+
+namespace mt {
+
+class AppScope;
+
+// Whether a lesson chosen on the growth map is today's lesson at the point where the child goes
+// on: not a review, the plan's course, and starting at the first character still to learn.
+bool hubSelectionMatchesPlan(const CurriculumLessonSelection &selection, const DailyPlan &plan,
+                             const DailyPlanTask &learnTask);
+// Where the learn session of today's lesson starts: the selection's location when there is one;
+// otherwise the course at its first remaining character ("/learn/session" when nothing remains).
+QString todayCourseLocation(const QList<qint64> &remainingIds, const std::optional<DailyCourse> &course,
+                            const std::optional<CurriculumLessonSelection> &selection);
+
+// The learn hub: today's lesson with its three characters, which are learned, where the child
+// goes on and how many reviews wait; it starts the learn session at the right character. A
+// selection from the growth map must agree with today's plan.
+class LearnHubController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+    Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY parametersChanged)
+    Q_PROPERTY(QVariant childId READ childId WRITE setChildId NOTIFY parametersChanged)
+    Q_PROPERTY(QVariant selection READ selectionValue WRITE setSelectionValue NOTIFY parametersChanged)
+    Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY parametersChanged)
+
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QString courseLabel READ courseLabel NOTIFY changed)
+    Q_PROPERTY(QString headline READ headline NOTIFY changed)
+    Q_PROPERTY(QString subline READ subline NOTIFY changed)
+    Q_PROPERTY(QString reviewPill READ reviewPill NOTIFY changed)
+    Q_PROPERTY(QVariantList characters READ characters NOTIFY changed)
+    Q_PROPERTY(QStringList continuePills READ continuePills NOTIFY changed)
+    Q_PROPERTY(bool lessonComplete READ lessonComplete NOTIFY changed)
+    Q_PROPERTY(QString startLabel READ startLabel NOTIFY changed)
+    Q_PROPERTY(QString startGlyph READ startGlyph NOTIFY changed)
+    Q_PROPERTY(bool startEnabled READ startEnabled NOTIFY changed)
+
+public:
+    static inline const QString kLoadFailed = QStringLiteral("今日课程加载失败，请稍后重试");
+
+    explicit LearnHubController(QObject *parent = nullptr);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    qint64 userId() const { return userId_; }
+    void setUserId(qint64 userId);
+    QVariant childId() const { return childId_ ? QVariant(*childId_) : QVariant(); }
+    void setChildId(const QVariant &childId);
+    QVariant selectionValue() const;
+    void setSelectionValue(const QVariant &selection);
+    AppScope *scope() const { return scope_; }
+    void setScope(AppScope *scope);
+
+    bool loading() const { return loading_; }
+    QString error() const { return error_; }
+    QString courseLabel() const;
+    QString headline() const;
+    QString subline() const;
+    QString reviewPill() const;
+    QVariantList characters() const;
+    QStringList continuePills() const;
+    bool lessonComplete() const { return lessonComplete_; }
+    QString startLabel() const;
+    QString startGlyph() const;
+    bool startEnabled() const;
+
+    // The character grid: three columns from a width of 520, one below.
+    Q_INVOKABLE static int columnsForWidth(double width) { return width >= 520 ? 3 : 1; }
+    // A cell's width over its height for that many columns.
+    Q_INVOKABLE static double cellAspect(int columns) { return columns == 3 ? 0.95 : 2.5; }
+
+    Q_INVOKABLE void reload();
+    Q_INVOKABLE void startLesson();
+    Q_INVOKABLE void openMap() { emit navigationRequested(QStringLiteral("/map")); }
+    Q_INVOKABLE void goBack() { emit navigationRequested(QStringLiteral("/")); }
+
+signals:
+    void parametersChanged();
+    void changed();
+    void navigationRequested(const QString &location);
+
+private:
+    struct Request {
+        int serial;
+        qint64 userId;
+        std::optional<qint64> childId;
+        std::optional<QString> location;
+    };
+    Request currentRequest() const;
+    bool isCurrent(const Request &request) const;
+    void parametersMoved();
+    static QCoro::Task<void> load(QPointer<LearnHubController> self);
+
+    qint64 userId_ = 0;
+    std::optional<qint64> childId_;
+    std::optional<CurriculumLessonSelection> selection_;
+    QPointer<AppScope> scope_;
+    bool started_ = false;
+
+    QList<Character> characters_;
+    QList<qint64> remainingIds_;
+    QSet<qint64> learnedIds_;
+    int reviewRemainingCount_ = 0;
+    bool lessonComplete_ = false;
+    bool loading_ = true;
+    std::optional<DailyCourse> course_;
+    QString error_;
+    int requestSerial_ = 0;
+};
+
+} // namespace mt

@@ -1,0 +1,195 @@
+// The home page's combined load against the scriptable HTTPS server: its figures, which failures
+// end in the error button and which only degrade, the five reads going out together, and the
+// page's small rules (percent, layouts).
+#include "app/app_scope.h"
+#include "presentation/home/home_controller.h"
+#include "support/services_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace mt;
+using namespace mt::test;
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+namespace {
+
+QJsonObject planWith(const QJsonArray &done, bool withReview = true)
+{
+    QJsonObject plan = planJson(ServicesEnv::childId, QDate::currentDate().toString(Qt::ISODate));
+    if (!withReview)
+        plan.insert("tasks", QJsonArray{plan.value("tasks").toArray().at(0)});
+    plan.insert("completedNewCharIds", done);
+    return plan;
+}
+
+struct Home {
+    ServicesEnv env;
+    AppScope scope{AppScope::Overrides{env.client.get(), env.store.store.get(), nullptr}};
+    HomeController controller;
+
+    Home()
+    {
+        env.routes->set("GET", "/stats/overview",
+                        ScriptedReply::ok(QJsonObject{{"studyStreak", 4}, {"totalLearned", 15}, {"totalMastered", 6}}));
+        env.routes->set("GET", "/stats/daily", ScriptedReply::ok(QJsonObject{{"gamesPlayed", 2}}));
+        env.routes->set("GET", "/stats/weak-chars", ScriptedReply::ok(QJsonArray{QJsonObject{{"char", "日"}}}));
+        env.routes->set("GET", "/characters/review/list", ScriptedReply::ok(QJsonArray{characterJson(31)}));
+        env.routes->set("GET", "/characters/31", ScriptedReply::ok(characterJson(31)));
+        env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(planWith({1})));
+        controller.setScope(&scope);
+        controller.setUserId(ServicesEnv::userId);
+        controller.setChildId(ServicesEnv::childId);
+    }
+    bool open()
+    {
+        QSignalSpy loaded(&controller, &HomeController::loaded);
+        controller.componentComplete();
+        return loaded.wait(10000);
+    }
+};
+
+} // namespace
+
+class TestHomePage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void percentOfTheCurriculum_data()
+    {
+        QTest::addColumn<int>("learned");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("none") << 0 << 0 << 0.0;
+        QTest::newRow("15 is 1%") << 15 << 1 << 0.01;
+        QTest::newRow("1499 rounds up") << 1499 << 100 << 1499 / 1500.0;
+        QTest::newRow("beyond the curriculum") << 3000 << 100 << 1.0;
+        QTest::newRow("a negative figure") << -5 << 0 << 0.0;
+    }
+    void percentOfTheCurriculum()
+    {
+        QFETCH(int, learned);
+        QFETCH(int, percent);
+        QFETCH(double, ratio);
+        QCOMPARE(learnedPercent(learned), percent);
+        QCOMPARE(learnedRatio(learned), ratio);
+    }
+
+    void layouts()
+    {
+        QVERIFY(HomeController::compactForWidth(389));
+        QVERIFY(!HomeController::compactForWidth(390));
+        QCOMPARE(HomeController::journeySteps(true), (QStringList{"认", "练", "写", "测"}));
+        QCOMPARE(HomeController::journeySteps(false), (QStringList{"认一认", "练一练", "写一写", "测一测"}));
+        QCOMPARE(HomeController::gridColumnsForWidth(639), 2);
+        QCOMPARE(HomeController::gridColumnsForWidth(640), 3);
+        QCOMPARE(homeWeakCharsValue(7, false), "7");
+        QCOMPARE(homeWeakCharsValue(std::nullopt, false), "0");
+        QCOMPARE(homeWeakCharsValue(7, true), "--");
+    }
+
+    void figuresFromTheCombinedLoad()
+    {
+        Home home;
+        QVERIFY(home.open());
+        HomeController &c = home.controller;
+        QCOMPARE(c.error(), QString());
+        QCOMPARE(c.studyStreak(), 4);
+        QCOMPARE(c.totalLearned(), 15);
+        QCOMPARE(c.totalMastered(), 6);
+        QCOMPARE(c.reviewCount(), 2); // the review task's two characters, not the list's one
+        QCOMPARE(c.todayNewCount(), 2);
+        QCOMPARE(c.gamesPlayed(), 2);
+        QCOMPARE(c.weakValue(), "1");
+        QCOMPARE(c.headerLine(), "今天安排了 2 个新字，先完成这节课。");
+        QCOMPARE(c.mainActionLabel(), "开始今天这节课");
+        QCOMPARE(c.courseBadge(), "第 1 册 · 单元 1 · 第 1 课");
+        QCOMPARE(c.courseTitle(), "第一课");
+        QCOMPARE(c.progressLine(), "已经点亮 1% 的识字地图");
+        QSignalSpy went(&c, &HomeController::navigationRequested);
+        c.open("/map");
+        QCOMPARE(went.first().first().toString(), "/map");
+    }
+
+    void todaysLessonDoneAndNoReviewTask()
+    {
+        Home home;
+        home.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(planWith({1, 2, 3}, false)));
+        QVERIFY(home.open());
+        HomeController &c = home.controller;
+        QCOMPARE(c.todayNewCount(), 0);
+        QCOMPARE(c.headerLine(), "今天的新字已经完成，可以去复习和读绘本。");
+        QCOMPARE(c.heroLine(), "今天主课已经完成，现在适合去复习、读绘本，或者回看成长进度。");
+        QCOMPARE(c.mainActionLabel(), "继续今天的学习");
+        QCOMPARE(c.reviewCount(), 1); // the review list's length
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::addColumn<bool>("pageFails");
+        QTest::newRow("weak characters fail: only their figure")
+            << "/stats/weak-chars" << ScriptedReply::envelope(500, false) << false;
+        QTest::newRow("weak characters of the wrong shape: only their figure")
+            << "/stats/weak-chars" << ScriptedReply::ok(QJsonObject{}) << false;
+        QTest::newRow("overview fails") << "/stats/overview" << ScriptedReply::envelope(500, false) << true;
+        QTest::newRow("overview of the wrong shape")
+            << "/stats/overview" << ScriptedReply::ok(QJsonObject{{"totalLearned", "很多"}}) << true;
+        QTest::newRow("daily statistics fail") << "/stats/daily" << ScriptedReply::envelope(503, false) << true;
+        QTest::newRow("review list malformed") << "/characters/review/list" << ScriptedReply::ok(QJsonArray{3}) << true;
+        QTest::newRow("no plan") << "/daily-plans/current" << ScriptedReply::envelope(500, false) << true;
+    }
+    void failures()
+    {
+        QFETCH(QString, route);
+        QFETCH(ScriptedReply, reply);
+        QFETCH(bool, pageFails);
+        Home home;
+        home.env.routes->set("GET", route, reply);
+        QVERIFY(home.open());
+        HomeController &c = home.controller;
+        if (pageFails) {
+            QCOMPARE(c.error(), "首页数据加载失败，请检查网络后重试");
+            return;
+        }
+        QCOMPARE(c.error(), QString());
+        QVERIFY(c.weakFailed());
+        QCOMPARE(c.weakValue(), "--");
+        QCOMPARE(c.totalLearned(), 15);
+    }
+
+    void theFiveReadsGoOutTogether()
+    {
+        Home home;
+        for (const char *route : {"/stats/overview", "/stats/daily", "/stats/weak-chars", "/characters/review/list",
+                                  "/daily-plans/current"})
+            home.env.routes->set("GET", route, ScriptedReply::silence());
+        QSignalSpy loaded(&home.controller, &HomeController::loaded);
+        home.controller.componentComplete();
+        // No answer has come, yet every read has arrived.
+        QTRY_COMPARE(home.env.server.requests().size(), 5);
+        QVERIFY(loaded.isEmpty());
+        home.env.server.releaseHeld();
+        QVERIFY(loaded.wait(30000));
+    }
+
+    void anotherChildReloads()
+    {
+        Home home;
+        QVERIFY(home.open());
+        QVERIFY(home.controller.hasPlan());
+        QSignalSpy loaded(&home.controller, &HomeController::loaded);
+        home.env.routes->set("GET", "/stats/overview", ScriptedReply::ok(QJsonObject{{"totalLearned", 300}}));
+        home.controller.setChildId(ServicesEnv::childId); // the same child: nothing happens
+        QTest::qWait(100);
+        QVERIFY(loaded.isEmpty());
+        home.controller.setChildId(ServicesEnv::childId + 1);
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(home.controller.totalLearned(), 300);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomePage)
+#include "tst_home_page.moc"

@@ -1,0 +1,176 @@
+// The daily path's pages rendered for real (offscreen, and under xvfb in the _xcb twin) over the
+// scriptable HTTPS server: the home page in its compact and wide layouts, the growth map with its
+// lesson sheet, the learn hub and the review page, each pressed as a child would.
+#include "app/app_scope.h"
+#include "presentation/shell/app_context.h"
+#include "presentation/theme/app_theme.h"
+#include "support/services_fixture.h"
+#include "ui/ui_harness.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace mt;
+using namespace mt::test;
+
+namespace {
+
+QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+
+// A device whose scope the pages reach, over a server that knows today's plan (lesson (1, 1, 1)
+// with 日 learned), volume 1, the statistics and the review list; the pictures come from the
+// view's picture host.
+struct Device {
+    ServicesEnv env;
+    AppScope scope{AppScope::Overrides{env.client.get(), env.store.store.get(), nullptr}};
+
+    Device()
+    {
+        AppContext::useScope(&scope);
+        QJsonObject plan = planJson(ServicesEnv::childId, today());
+        plan.insert("completedNewCharIds", QJsonArray{1});
+        env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(plan));
+        for (int id : {1, 2, 3, 31, 32})
+            env.routes->set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(characterJson(id, "pīn")));
+        QJsonObject volume = volumeJson(ServicesEnv::childId, 1);
+        setLesson(volume, 1, 1, QJsonObject{{"learnedCount", 1}, {"nextCharId", 2}});
+        volume.insert("globalNextLesson", QJsonObject{{"volume", 1}, {"unit", 1}, {"lesson", 1}});
+        volume.insert("globalNextCharId", 2);
+        env.routes->set("GET", "/curriculum/lessons", ScriptedReply::ok(volume));
+        env.routes->set("GET", "/stats/overview",
+                        ScriptedReply::ok(QJsonObject{{"studyStreak", 3}, {"totalLearned", 750}, {"totalMastered", 20},
+                                                      {"totalStars", 42}}));
+        env.routes->set("GET", "/stats/daily", ScriptedReply::ok(QJsonObject{{"gamesPlayed", 1}}));
+        env.routes->set("GET", "/stats/weak-chars", ScriptedReply::envelope(500, false));
+        env.routes->set("GET", "/characters/review/list", ScriptedReply::ok(QJsonArray{characterJson(31)}));
+    }
+    // Declare the device before the view, so that the view goes first.
+    ~Device() { AppContext::useScope(nullptr); }
+};
+
+QByteArray page(const char *type)
+{
+    return QByteArray(type) + " { anchors.fill: parent; userId: 3; childId: 7 }";
+}
+
+} // namespace
+
+class TestDailyPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { initUi(); }
+
+    void homeLayouts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("firstStep");
+        QTest::newRow("compact") << 389 + 2 * 16 << "认";
+        QTest::newRow("wide") << 390 + 2 * 16 << "认一认";
+        QTest::newRow("desktop") << 1024 << "认一认";
+    }
+    void homeLayouts()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, firstStep);
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load(page("HomePage"), QSize(width, 1900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("home-scroll") && ui.item("home-scroll")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        QCOMPARE(ui.item("home-journey-label-0")->property("text").toString(), firstStep);
+        QCOMPARE(ui.item("home-header-line")->property("text").toString(), "今天安排了 2 个新字，先完成这节课。");
+        QCOMPARE(ui.item("home-progress-line")->property("text").toString(), "已经点亮 50% 的识字地图");
+        // The weak characters alone failed: their figure degrades, the page stays.
+        QVERIFY(ui.item("home-figure-note-2")->isVisible());
+        QVERIFY(!ui.item("home-error")->isVisible());
+
+        // The bar is lit to half its width.
+        const QImage shot = ui.grab(QStringLiteral("home_%1").arg(width));
+        QQuickItem *bar = ui.item("home-progress-bar");
+        const QColor primary = AppTheme::palette().primary;
+        QVERIFY(sameColor(ui.pixelAt(shot, bar->mapToScene(QPointF(bar->width() * 0.25, bar->height() / 2)).toPoint()), primary, 12));
+        QVERIFY(!sameColor(ui.pixelAt(shot, bar->mapToScene(QPointF(bar->width() * 0.75, bar->height() / 2)).toPoint()), primary, 40));
+
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        ui.click(ui.item("home-main-action"));
+        QCOMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), "/map");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    void mapOpensALessonFromItsSheet()
+    {
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load(page("GrowthMapPage"), QSize(800, 1400)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("growth-map-current-course") && ui.item("growth-map-current-course")->isVisible(), 10000);
+        QCOMPARE(ui.item("growth-map-stats")->property("text").toString(), "已识字 750 字  ·  星星 42 颗  ·  连续 3 天");
+        QVERIFY(ui.item("growth-map-current-char-2"));
+        ui.grab(QStringLiteral("growth_map_800"));
+
+        QCOMPARE(UiView::accessibleName(ui.item("growth-map-lesson-1-2")),
+                 QStringLiteral("第 2 课 %1 · %2 · %3 已解锁").arg(QChar(0x4E00 + 4)).arg(QChar(0x4E00 + 5)).arg(QChar(0x4E00 + 6)));
+        // Today's lesson, under way.
+        QQuickItem *tile = ui.item("growth-map-lesson-1-1");
+        QVERIFY(tile);
+        ui.click(tile);
+        QTRY_VERIFY(ui.item("growth-map-sheet-action") && ui.item("growth-map-sheet-action")->isVisible());
+        QTest::qWait(400); // the sheet slides in
+        ui.grab(QStringLiteral("growth_map_sheet_800"));
+        QCOMPARE(ui.item("growth-map-sheet-action")->property("label").toString(), "进入本课");
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        ui.click(ui.item("growth-map-sheet-action"));
+        QTRY_COMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), "/learn?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    void hubStartsTodaysLesson_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("narrow") << 420 << 1;
+        QTest::newRow("wide") << 800 << 3;
+    }
+    void hubStartsTodaysLesson()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load(page("LearnHubPage"), QSize(width, 1500)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("learn-hub-start") && ui.item("learn-hub-start")->isEnabled(), 10000);
+        settleLayout(&ui.view);
+        QCOMPARE(ui.item("learn-hub-grid")->property("cells").toInt(), columns);
+        QCOMPARE(ui.item("learn-hub-headline")->property("text").toString(), "本课固定 3 个字");
+        ui.grab(QStringLiteral("learn_hub_%1").arg(width));
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        ui.click(ui.item("learn-hub-start"));
+        QCOMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(),
+                 "/learn/session?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2");
+        ui.click(ui.item("learn-hub-map"));
+        QCOMPARE(went.last().first().toString(), "/map");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    void reviewStartsTheReviewSession()
+    {
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load("ReviewPage { anchors.fill: parent; userId: 3 }", QSize(420, 800)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("review-start") && ui.item("review-start")->isEnabled(), 10000);
+        QCOMPARE(ui.item("review-count")->property("text").toString(), "2 个字需要复习");
+        QVERIFY(ui.item("review-chip-31") && ui.item("review-chip-32"));
+        ui.grab(QStringLiteral("review_420"));
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        ui.click(ui.item("review-start"));
+        QCOMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), "/review-session");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestDailyPages)
+#include "tst_daily_pages.moc"
