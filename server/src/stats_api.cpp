@@ -4,6 +4,9 @@
 
 #include "figures.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace mingtu {
 
 namespace {
