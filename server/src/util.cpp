@@ -168,13 +168,32 @@ QString isoUtc(int64_t ms) {
     return QString::fromLatin1(buf);
 }
 
-QString dayOf(int64_t ms) {
-    const int64_t local = ms + static_cast<int64_t>(g_dayOffsetMin.load()) * 60000;
+int64_t dayNumberOf(int64_t ms) { return floorDiv(ms + static_cast<int64_t>(g_dayOffsetMin.load()) * 60000, 86400000); }
+
+QString dayText(int64_t dayNumber) {
     int y; unsigned m, d;
-    civilFromDays(floorDiv(local, 86400000), y, m, d);
+    civilFromDays(dayNumber, y, m, d);
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, m, d);
     return QString::fromLatin1(buf);
+}
+
+QString dayOf(int64_t ms) { return dayText(dayNumberOf(ms)); }
+
+std::optional<int64_t> dayNumberOfText(const QString &day) {
+    if (day.size() != 10 || day[4] != QLatin1Char('-') || day[7] != QLatin1Char('-')) return std::nullopt;
+    int v[3] = {0, 0, 0};
+    for (int i = 0, field = 0; i < 10; ++i) {
+        if (i == 4 || i == 7) {
+            ++field;
+            continue;
+        }
+        const int digit = day[i].unicode() - '0';
+        if (digit < 0 || digit > 9) return std::nullopt;
+        v[field] = v[field] * 10 + digit;
+    }
+    if (v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31) return std::nullopt;
+    return daysFromCivil(v[0], static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]));
 }
 
 QString compactDay(const QString &day) { return QString(day).remove(QLatin1Char('-')); }
