@@ -1,5 +1,6 @@
 #include "api.h"
 
+#include "books_api.h"
 #include "content.h"
 #include "crypto.h"
 #include "db.h"
@@ -1028,6 +1029,18 @@ void serveVoice(const Request &, Response &res, const std::smatch &m) {
     res.set_content(buf.str(), "audio/mpeg");
 }
 
+void sendAsset(Response &res, const AssetFile &f) {
+    res.set_header("Cache-Control", "public, max-age=86400");
+    if (f.bytes) {
+        res.set_content(*f.bytes, f.contentType);
+        return;
+    }
+    std::ifstream in(f.path, std::ios::binary);
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    res.set_content(buf.str(), f.contentType);
+}
+
 // ---------------------------------------------------------------- routing
 
 using Plain = std::function<void(const Request &, Response &)>;
@@ -1100,6 +1113,20 @@ void installRoutes(httplib::Server &server, const ApiOptions &options) {
     add("POST", "/api/v1/games/record", recordGame);
     add("POST", "/api/v1/books/read", recordBook);
     add("GET", "/audio/(char|zili|sentence|word)/([0-9]{1,6})(?:_([0-9]))?\\.mp3", serveVoice);
+    add("GET", "/api/v1/books", [](const Request &req, Response &res) {
+        authenticate(req);
+        ok(res, bookShelf());
+    });
+    add("GET", "/api/v1/books/([^/]+)", [](const Request &req, Response &res, const std::smatch &m) {
+        authenticate(req);
+        ok(res, bookById(m[1].str()));
+    });
+    add("GET", "/((?:covers|book_images|ui_images)/.+)", [](const Request &, Response &res, const std::smatch &m) {
+        sendAsset(res, bookPicture(m[1].str()));
+    });
+    add("GET", "/book_audio/([^/]+)/(intro|p[0-9]{1,2}_s[0-9]{1,2})\\.mp3", [](const Request &, Response &res, const std::smatch &m) {
+        sendAsset(res, bookVoice(*g_opt.voices, m[1].str(), m[2].str()));
+    });
 
     const httplib::Server::Handler all(dispatch);
     server.Get(".*", all);
