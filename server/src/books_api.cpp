@@ -1,7 +1,5 @@
 // Picture books: the shelf (GET /books), one book (GET /books/{id}), and the asset host's pictures
 // (/covers, /book_images, /ui_images) and book voices (/book_audio). The reading record is in records_api.cpp.
-#include "books_api.h"
-
 #include "api_core.h"
 #include "books.h"
 #include "services.h"
@@ -59,11 +57,5 @@ const Resource kRoutes("books", [] {
 });
 
 }  // namespace
-
-int booksReadCount(int64_t childId) {
-    Stmt s = db().prepare("SELECT COUNT(DISTINCT book_id) FROM book_records WHERE child_id = ? AND completed = 1");
-    s.bind(1, childId);
-    return s.step() ? static_cast<int>(s.i64(0)) : 0;
-}
 
 }  // namespace mingtu
