@@ -188,6 +188,13 @@ int limitOf(const Request &req, int def, int cap) {
     return static_cast<int>(std::clamp<int64_t>(*l, 0, cap));
 }
 
+int strictLimitOf(const Request &req, int def, int max) {
+    const auto l = queryInt(req, "limit");
+    if (!l) return def;
+    if (*l < 1 || *l > max) unprocessable(QStringLiteral("参数 limit 需在1到%1之间").arg(max));
+    return static_cast<int>(*l);
+}
+
 // ---------------------------------------------------------------- record endpoints
 
 // The stored outcome of an applied record, or nullopt when (endpoint, child, eventId) is new.

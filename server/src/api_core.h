@@ -54,6 +54,8 @@ int64_t childOfRead(const Request &req);
 std::optional<int64_t> queryInt(const Request &req, const char *key);
 // "limit": absent gives def, values are clamped into 0..cap.
 int limitOf(const Request &req, int def, int cap);
+// "limit" of the newer reads: absent gives def; present it must be 1..max (422 otherwise).
+int strictLimitOf(const Request &req, int def, int max);
 
 // ---- records (the four idempotent endpoints)
 QString eventIdOf(const Body &b);
