@@ -237,6 +237,8 @@ private Q_SLOTS:
                     const Reply c = s.get("/characters/char/" + QUrl::toPercentEncoding(h).toStdString(), a.token);
                     QVERIFY2(c.accepted(), qPrintable(where + ": " + h));
                     curriculumReading.insert(h, numbered(c.obj().value("pinyin").toString()));
+                    // Highlights are characters a young reader meets first: the first half of volume 1.
+                    QVERIFY2(c.obj().value("curriculumOrder").toInt() <= 150, qPrintable(where + ": highlighted " + h + " comes late in the curriculum"));
                 }
                 for (qsizetype i = 0; i < chars.size(); ++i) {
                     if (chars[i] != h) continue;
