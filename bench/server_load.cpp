@@ -1,5 +1,5 @@
 // A small load generator for mingtu-server on loopback: bounded request count, several connections.
-//   mingtu-server-load --port N --ca PATH --token T --child C --mode plan|learn --requests 20000 --connections 8
+//   mingtu-server-load --port N --ca PATH --token T --child C --mode plan|learn|books --requests 20000 --connections 8
 // Prints requests per second and latency percentiles.
 #include <httplib.h>
 
@@ -53,6 +53,8 @@ int main(int argc, char **argv) {
                 const auto t0 = std::chrono::steady_clock::now();
                 auto send = [&]() -> httplib::Result {
                     if (mode == "plan") return cli.Get("/api/v1/daily-plans/current?childId=" + child, headers);
+                    // The shelf, with the childId the application adds to every request.
+                    if (mode == "books") return cli.Get("/api/v1/books?childId=" + child, headers);
                     // Review answers: a new eventId each, so every request is a real write.
                     const std::string body = "{\"eventId\":\"load-" + std::to_string(t) + "-" + std::to_string(i) + "-" + std::to_string(rng()) +
                                              "\",\"occurredAt\":\"2026-01-05T08:00:00.000Z\",\"durationSeconds\":5,\"isReview\":true,\"userId\":" + user +

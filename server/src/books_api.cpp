@@ -16,7 +16,14 @@ using namespace api;
 void listBooks(const Request &req, Response &res) {
     // No query of its own: the childId the application adds is ignored.
     authenticate(req);
-    ok(res, QJsonObject{{QStringLiteral("list"), books().shelf()}});
+    // The shelf is the same for everyone and never changes while the server runs: its envelope is written once.
+    static const std::string body = [] {
+        Response once;
+        ok(once, QJsonObject{{QStringLiteral("list"), books().shelf()}});
+        return once.body;
+    }();
+    res.status = 200;
+    res.set_content(body, "application/json; charset=utf-8");
 }
 
 void getBook(const Request &req, Response &res, const std::smatch &m) {
