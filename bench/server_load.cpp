@@ -1,5 +1,7 @@
 // A small load generator for mingtu-server on loopback: bounded request count, several connections.
-//   mingtu-server-load --port N --ca PATH --token T --child C --mode plan|learn|books --requests 20000 --connections 8
+//   mingtu-server-load --port N --ca PATH --token T --child C --mode plan|overview|books|learn --requests 20000 --connections 8
+//   mingtu-server-load --port N --ca PATH --targets FILE --mode overview ...   (FILE: "token childId userId" lines,
+//                                                                              made by bench/seed-server.mjs; requests go round the children)
 // Prints requests per second and latency percentiles.
 #include <httplib.h>
 
@@ -8,15 +10,37 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+namespace {
+
+// The reads the generator can drive: one line per endpoint.
+struct Read {
+    const char *mode;
+    const char *path;
+    bool childScoped;  // sends ?childId=
+};
+const Read kReads[] = {
+    {"plan", "/api/v1/daily-plans/current", true},
+    {"overview", "/api/v1/stats/overview", true},
+    {"books", "/api/v1/books", false},
+};
+
+struct Target {
+    std::string token, child, user;
+};
+
+}  // namespace
+
 int main(int argc, char **argv) {
     int port = 0, connections = 8, requests = 20000;
-    std::string ca, token, child, mode = "plan", plan, user;
+    std::string ca, token, child, mode = "plan", plan, user, targetsFile;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i], v = argv[i + 1];
         if (k == "--port") port = std::atoi(v.c_str());
@@ -28,9 +52,24 @@ int main(int argc, char **argv) {
         else if (k == "--requests") requests = std::atoi(v.c_str());
         else if (k == "--connections") connections = std::atoi(v.c_str());
         else if (k == "--plan") plan = v;
+        else if (k == "--targets") targetsFile = v;
     }
-    if (port <= 0 || token.empty() || child.empty() || requests <= 0 || requests > 1000000) {
-        std::fprintf(stderr, "usage: see the comment at the top of load.cpp\n");
+    std::vector<Target> targets;
+    if (!targetsFile.empty()) {
+        std::ifstream in(targetsFile);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            Target t;
+            if (fields >> t.token >> t.child >> t.user) targets.push_back(t);
+        }
+    } else if (!token.empty() && !child.empty()) {
+        targets.push_back({token, child, user});
+    }
+    const Read *read = nullptr;
+    for (const Read &r : kReads)
+        if (mode == r.mode) read = &r;
+    if (port <= 0 || targets.empty() || requests <= 0 || requests > 1000000 || (!read && mode != "learn")) {
+        std::fprintf(stderr, "usage: see the comment at the top of server_load.cpp\n");
         return 2;
     }
     std::atomic<int> next{0}, failures{0};
@@ -46,15 +85,15 @@ int main(int argc, char **argv) {
             cli.enable_server_certificate_verification(true);
             cli.set_keep_alive(true);
             cli.set_tcp_nodelay(true);
-            const httplib::Headers headers{{"Authorization", "Bearer " + token}, {"Accept", "application/json"}};
             std::vector<double> mine;
             std::mt19937 rng(static_cast<unsigned>(t));
             for (int i = next++; i < requests; i = next++) {
+                const Target &target = targets[static_cast<size_t>(i) % targets.size()];
+                const std::string &child = target.child, &user = target.user;
+                const httplib::Headers headers{{"Authorization", "Bearer " + target.token}, {"Accept", "application/json"}};
                 const auto t0 = std::chrono::steady_clock::now();
                 auto send = [&]() -> httplib::Result {
-                    if (mode == "plan") return cli.Get("/api/v1/daily-plans/current?childId=" + child, headers);
-                    // The shelf, with the childId the application adds to every request.
-                    if (mode == "books") return cli.Get("/api/v1/books?childId=" + child, headers);
+                    if (read) return cli.Get(std::string(read->path) + (read->childScoped ? "?childId=" + child : ""), headers);
                     // Review answers: a new eventId each, so every request is a real write.
                     const std::string body = "{\"eventId\":\"load-" + std::to_string(t) + "-" + std::to_string(i) + "-" + std::to_string(rng()) +
                                              "\",\"occurredAt\":\"2026-01-05T08:00:00.000Z\",\"durationSeconds\":5,\"isReview\":true,\"userId\":" + user +

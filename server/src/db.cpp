@@ -119,6 +119,11 @@ CREATE TABLE placement_results(
   result_level TEXT NOT NULL);
 CREATE INDEX placement_child ON placement_results(child_id, id);
 )SQL",
+    // The statistics read a child's learning records by day from the index alone.
+    R"SQL(
+DROP INDEX learning_child_day;
+CREATE INDEX learning_child_figures ON learning_records(child_id, day, earned_stars, is_correct, duration_seconds, is_review);
+)SQL",
 };
 }  // namespace
 

@@ -11,12 +11,6 @@ namespace {
 
 double oneDecimal(double v) { return std::round(v * 10.0) / 10.0; }
 
-// Day number of a stored "YYYY-MM-DD".
-int64_t dayNumberOfText(const QString &day) {
-    const auto t = parseIsoUtc(day + QStringLiteral("T00:00:00Z"));
-    return t ? *t / 86400000 : 0;
-}
-
 }  // namespace
 
 double ChildFigures::masteryRate() const { return learned ? oneDecimal(100.0 * mastered / learned) : 0.0; }
@@ -56,7 +50,7 @@ ChildFigures childFigures(int64_t child) {
         s.bind(1, child);
         while (s.step()) {
             const QString day = s.text(0);
-            f.studyDays.insert(dayNumberOfText(day));
+            if (const auto n = dayNumberOfText(day)) f.studyDays.insert(*n);
             f.stars += s.i64(1);
             f.answers += s.i64(2);
             f.correctAnswers += s.i64(3);

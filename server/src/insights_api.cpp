@@ -79,9 +79,9 @@ void recommend(const Request &req, Response &res) {
     if (f.answers == 0) {
         reason = QStringLiteral("还没有学习记录，先从今天的%1个新字开始吧。").arg(newChars.size());
     } else {
-        reason = QStringLiteral("今天还有%1个新字、%2个字要复习；已经认识%3个字，最近7天新学了%4个字，正确率%5%。")
-                     .arg(newChars.size()).arg(reviewChars.size()).arg(f.learned).arg(f.learnedLast7Days).arg(percent(f.accuracy()));
-        if (!f.weak.empty()) reason += QStringLiteral("%1还要多练练。").arg(charList(f, 3));
+        // Short enough for the two lines of the reason card.
+        reason = QStringLiteral("已认识%1个字，近7天新学%2个，正确率%3%，今天还有%4个新字、%5个复习字。")
+                     .arg(f.learned).arg(f.learnedLast7Days).arg(percent(f.accuracy())).arg(newChars.size()).arg(reviewChars.size());
     }
     ok(res, QJsonObject{{QStringLiteral("newChars"), newChars},
                         {QStringLiteral("reviewChars"), reviewChars},
@@ -100,7 +100,7 @@ void analysis(const Request &req, Response &res) {
     for (size_t i = 0; i < f.weak.size() && i < 10; ++i)
         if (const CharInfo *ci = content().byId(f.weak[i].charId)) weakChars.append(ci->ch);
     if (f.answers == 0) {
-        suggestions.append(QStringLiteral("先完成今天的第一课，认识%1个新字吧").arg(kDailyNewChars));
+        suggestions.append(QStringLiteral("暂无学习数据，完成一次学习后再来看吧"));
     } else {
         if (f.due > 0) suggestions.append(QStringLiteral("有%1个字到了复习的时间，先复习再学新字").arg(f.due));
         if (!f.weak.empty()) suggestions.append(QStringLiteral("%1还不太熟，多听多认几次吧").arg(charList(f, 3)));

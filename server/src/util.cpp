@@ -180,6 +180,22 @@ QString dayText(int64_t dayNumber) {
 
 QString dayOf(int64_t ms) { return dayText(dayNumberOf(ms)); }
 
+std::optional<int64_t> dayNumberOfText(const QString &day) {
+    if (day.size() != 10 || day[4] != QLatin1Char('-') || day[7] != QLatin1Char('-')) return std::nullopt;
+    int v[3] = {0, 0, 0};
+    for (int i = 0, field = 0; i < 10; ++i) {
+        if (i == 4 || i == 7) {
+            ++field;
+            continue;
+        }
+        const int digit = day[i].unicode() - '0';
+        if (digit < 0 || digit > 9) return std::nullopt;
+        v[field] = v[field] * 10 + digit;
+    }
+    if (v[1] < 1 || v[1] > 12 || v[2] < 1 || v[2] > 31) return std::nullopt;
+    return daysFromCivil(v[0], static_cast<unsigned>(v[1]), static_cast<unsigned>(v[2]));
+}
+
 QString compactDay(const QString &day) { return QString(day).remove(QLatin1Char('-')); }
 
 std::string toStd(const QString &s) {

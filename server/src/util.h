@@ -62,6 +62,7 @@ QString isoUtc(int64_t ms);                                // 2026-01-02T03:04:0
 QString dayOf(int64_t ms);                                 // YYYY-MM-DD in the server's zone
 int64_t dayNumberOf(int64_t ms);                           // days since 1970-01-01 in the server's zone
 QString dayText(int64_t dayNumber);                        // YYYY-MM-DD of such a day number
+std::optional<int64_t> dayNumberOfText(const QString &day);  // the day number of a YYYY-MM-DD
 QString compactDay(const QString &day);                    // YYYYMMDD
 
 std::string toStd(const QString &s);

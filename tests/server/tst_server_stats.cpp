@@ -153,6 +153,10 @@ private Q_SLOTS:
         QCOMPARE(read(f, "/stats/weak-chars", "&limit=1").data().toArray().size(), 1);
         QCOMPARE(obj(f, "/ai/analysis").value("weakCount").toInt(), 2);
         QCOMPARE(obj(f, "/ai/analysis").value("avgScore").toDouble(), 50.0);  // 2 of 4 answers right
+        const QString weakest = weak[0].toObject().value("char").toString();
+        QCOMPARE(texts(obj(f, "/ai/analysis").value("weakChars")).value(0), weakest);
+        QVERIFY(texts(obj(f, "/ai/analysis").value("suggestions")).join("\n").contains(weakest));
+        QCOMPARE(texts(obj(f, "/ai/recommend").value("weakChars"), "char").value(0), weakest);
 
         // A game, sent twice with one eventId.
         const QJsonObject g = game(f, 40);
@@ -191,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(texts(rec.value("games"), "gameId"), (QStringList{"find_char", "whack_a_mole", "sort_game"}));
         // 10 characters this week: the plan counts on that pace for the 1490 left.
         QCOMPARE(rec.value("studyPlan").toObject().value("estimatedDays").toInt(), 1043);  // ceil(1490 / (10 / 7))
-        QVERIFY(rec.value("reason").toString().contains("认识10个字"));
+        QVERIFY(rec.value("reason").toString().contains("已认识10个字，近7天新学10个，正确率100%"));
         QVERIFY(rec.value("confidence").toDouble() > 0.5 && rec.value("confidence").toDouble() < 1.0);
         QCOMPARE(obj(f, "/ai/recommend"), rec);  // same data, same answer
     }
