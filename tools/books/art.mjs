@@ -227,13 +227,13 @@ const grounds = {
 };
 
 // One picture: the backdrop of the sky and the ground, then each part in order.
-export function scene(spec) {
-  const sky = skies[spec.sky];
-  const ground = grounds[spec.ground];
-  if (!sky) throw new Error(`unknown sky ${spec.sky}`);
-  if (ground === undefined) throw new Error(`unknown ground ${spec.ground}`);
+export function scene(picture) {
+  const sky = skies[picture.sky];
+  const ground = grounds[picture.ground];
+  if (!sky) throw new Error(`unknown sky ${picture.sky}`);
+  if (ground === undefined) throw new Error(`unknown ground ${picture.ground}`);
   let body = '';
-  for (const [name, x, y, s, opts] of spec.parts) {
+  for (const [name, x, y, s, opts] of picture.parts) {
     const draw = parts[name];
     if (!draw) throw new Error(`unknown part ${name}`);
     body += g(x, y, s, draw(opts || {}), (opts || {}).flip && name !== 'fish');
