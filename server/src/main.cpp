@@ -1,5 +1,6 @@
 // mingtu-server: the reference backend of 明途识字 for one machine.
 #include "api.h"
+#include "books.h"
 #include "content.h"
 #include "crypto.h"
 #include "db.h"
@@ -22,6 +23,12 @@
 #ifndef MINGTU_SERVER_CONTENT_FILE
 #define MINGTU_SERVER_CONTENT_FILE ""
 #endif
+#ifndef MINGTU_SERVER_BOOKS_FILE
+#define MINGTU_SERVER_BOOKS_FILE ""
+#endif
+#ifndef MINGTU_SERVER_ASSETS_DIR
+#define MINGTU_SERVER_ASSETS_DIR ""
+#endif
 
 namespace fs = std::filesystem;
 using namespace mingtu;
@@ -32,6 +39,8 @@ struct Options {
     int port = 8443;
     fs::path dataDir;
     fs::path contentFile = MINGTU_SERVER_CONTENT_FILE;
+    fs::path booksFile = MINGTU_SERVER_BOOKS_FILE;
+    fs::path assetsDir = MINGTU_SERVER_ASSETS_DIR;
     int threads = 8;
     int utcOffsetMinutes = 480;
     int64_t clockShiftSeconds = 0;
@@ -44,6 +53,8 @@ void usage(std::FILE *to) {
                  "  --port N                 TCP port on 127.0.0.1 (default 8443; 0 picks a free port)\n"
                  "  --data-dir PATH          data folder (default ~/.local/share/mingtu-server)\n"
                  "  --content PATH           curriculum file to load (default: the one built in)\n"
+                 "  --books PATH             picture-book catalogue (default: the one built in)\n"
+                 "  --assets PATH            folder of the book and UI pictures (default: the one built in)\n"
                  "  --threads N              worker threads (default 8)\n"
                  "  --utc-offset-minutes N   offset of the day boundary from UTC (default 480, China)\n"
                  "  --password-iterations N  PBKDF2 iterations for new passwords (default 600000)\n"
@@ -81,6 +92,8 @@ bool parseArgs(int argc, char **argv, Options &o) {
         if (a == "--port") o.port = static_cast<int>(number("--port", 0, 65535));
         else if (a == "--data-dir") o.dataDir = value("--data-dir");
         else if (a == "--content") o.contentFile = value("--content");
+        else if (a == "--books") o.booksFile = value("--books");
+        else if (a == "--assets") o.assetsDir = value("--assets");
         else if (a == "--threads") o.threads = static_cast<int>(number("--threads", 1, 256));
         else if (a == "--utc-offset-minutes") o.utcOffsetMinutes = static_cast<int>(number("--utc-offset-minutes", -720, 840));
         else if (a == "--password-iterations") o.passwordIterations = static_cast<int>(number("--password-iterations", 100000, 10000000));
@@ -124,6 +137,8 @@ int main(int argc, char **argv) {
         setDatabasePath((opt.dataDir / "mingtu.sqlite3").string());
         migrate(db());
         const Content &ct = loadContent(opt.contentFile);
+        const Books &bs = loadBooks(opt.booksFile, opt.assetsDir);
+        logLine(std::to_string(bs.size()) + " picture books");
         logLine("content " + toStd(ct.curriculumVersion()) + "/" + toStd(ct.contentVersion()) + " with " + std::to_string(ct.size()) + " characters");
 
         mailer = std::make_unique<OutboxMailer>(opt.dataDir / "outbox.jsonl");

@@ -1,5 +1,6 @@
 #include "services.h"
 
+#include "books.h"
 #include "content.h"
 #include "util.h"
 
@@ -106,7 +107,17 @@ std::optional<fs::path> Voices::file(const std::string &kind, int id, int word) 
     } else return std::nullopt;
 
     // The content version is part of the path, so new content never plays an old recording.
-    const fs::path dir = dir_ / toStd(content().contentVersion()) / kind;
+    return produce(dir_ / toStd(content().contentVersion()) / kind, name, text);
+}
+
+std::optional<fs::path> Voices::bookFile(const QString &bookId, const std::string &voice) {
+    // Only ids and voices of the catalogue reach the file system.
+    const auto text = books().speech(bookId, voice);
+    if (!text) return std::nullopt;
+    return produce(dir_ / toStd(books().version()) / "book" / toStd(bookId), voice, *text);
+}
+
+fs::path Voices::produce(const fs::path &dir, const std::string &name, const QString &text) {
     const fs::path target = dir / (name + ".mp3");
     std::lock_guard lock(lockFor(target.string()));
     std::error_code ec;

@@ -40,8 +40,12 @@ public:
     // The file for an asset path such as "char/12.mp3", generated if needed; nullopt when the
     // path names no voice. Throws when the voice cannot be generated.
     std::optional<std::filesystem::path> file(const std::string &kind, int id, int word);
+    // The voice of a picture book: "intro" or "p<n>_s<i>" of a book in the catalogue; nullopt otherwise.
+    std::optional<std::filesystem::path> bookFile(const QString &bookId, const std::string &voice);
 
 private:
+    // The cached recording of text at dir/name.mp3, made on first use.
+    std::filesystem::path produce(const std::filesystem::path &dir, const std::string &name, const QString &text);
     std::mutex &lockFor(const std::string &key);
     std::filesystem::path dir_;
     std::mutex mapMu_;

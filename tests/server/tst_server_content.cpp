@@ -1,10 +1,48 @@
 // The content check: all 1500 curriculum characters, as the running server serves them.
 #include "harness.h"
 
+#include <QHash>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QtTest>
 
 using namespace harness;
+
+namespace {
+
+// "zhǎng" -> "zhang3"; a syllable without a mark is neutral ("de5").
+QString numbered(const QString &marked) {
+    static const QString marks = QStringLiteral("āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜ");
+    static const QString bases = QStringLiteral("aeiouü");
+    QString out;
+    int tone = 5;
+    for (const QChar c : marked) {
+        const qsizetype i = marks.indexOf(c);
+        if (i < 0) {
+            out += c;
+            continue;
+        }
+        out += bases[i / 4];
+        tone = static_cast<int>(i % 4) + 1;
+    }
+    return out + QString::number(tone);
+}
+
+QStringList hanOf(const QString &text) {
+    static const QRegularExpression han(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    QStringList out;
+    for (const QChar c : text)
+        if (han.match(QString(c)).hasMatch()) out << QString(c);
+    return out;
+}
+
+QStringList syllablesOf(const QString &speech) {
+    QString plain = speech;
+    plain.replace(QRegularExpression(QStringLiteral("[^a-z0-9ü ]")), QStringLiteral(" "));
+    return plain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+}  // namespace
 
 class ServerContent : public QObject {
     Q_OBJECT
@@ -109,6 +147,149 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i)
             for (const QJsonObject &c : lessons[i]) opening += c.value("char").toString();
         for (const QChar ch : QString("一二三十人大小口水火木土田牛羊鱼鸟花草林石米禾虫")) QVERIFY2(opening.contains(ch), qPrintable(QString(ch)));
+    }
+    // The book texts: only the characters of the first volumes and a reviewed list of everyday ones,
+    // nothing unsuitable for a young child, and every character read as its context needs.
+    void everyBookTextIsFitAndReadRight() {
+        Server s;
+        const Server::Account a = s.registerAccount("books-content@example.com");
+        const int child = s.createChild(a);
+
+        // Everyday characters a child of 3 to 6 hears daily, beyond the first two volumes (reviewed).
+        QSet<QString> allowed;
+        for (const QChar c : QStringLiteral("亮伞吧喝园床彩春朵树洗猫狗玩画睡红脸苗菜虹读豆跑饭饱鸭鸡兔熊蛋奶糖"))
+            allowed.insert(QString(c));
+        QHash<QString, QString> curriculumReading;
+        for (int v = 1; v <= 2; ++v) {
+            const Reply r = s.get("/curriculum/lessons?childId=" + std::to_string(child) + "&volume=" + std::to_string(v), a.token);
+            QVERIFY2(r.accepted(), r.raw.c_str());
+            for (const auto &unit : r.obj().value("units").toArray())
+                for (const auto &lesson : unit.toObject().value("lessons").toArray())
+                    for (const auto &c : lesson.toObject().value("chars").toArray()) allowed.insert(c.toObject().value("char").toString());
+        }
+        static const QString punctuation = QStringLiteral("，。！？：“”、");
+        // Words no picture book of this project may hold, in Chinese and in its English lines.
+        static const QStringList unfit{"死", "杀", "血", "鬼", "怪物", "妖", "魔", "尸", "坟", "枪", "刀", "炸", "战", "打架", "打人", "坏蛋", "笨",
+                                       "傻", "蠢", "丑", "滚", "闭嘴", "讨厌", "恨", "怕", "吓", "哭", "骂", "偷", "骗", "酒", "烟", "毒", "药", "病", "伤", "痛"};
+        static const QRegularExpression unfitEn("\\b(kill|die|dead|death|blood|gun|knife|fight|hit|stupid|ugly|hate|scary|afraid|monster|ghost|beer|wine|cigarette|sick|hurt)\\b",
+                                                QRegularExpression::CaseInsensitiveOption);
+        auto checkText = [&](const QString &text, const QString &where) {
+            QVERIFY2(!text.trimmed().isEmpty(), qPrintable(where));
+            for (const QChar c : text)
+                QVERIFY2(allowed.contains(QString(c)) || punctuation.contains(c), qPrintable(where + ": " + QString(c) + " in " + text));
+            for (const QString &w : unfit) QVERIFY2(!text.contains(w), qPrintable(where + ": " + w));
+        };
+        auto checkEnglish = [&](const QString &text, const QString &where) {
+            QVERIFY2(!text.trimmed().isEmpty() && !unfitEn.match(text).hasMatch(), qPrintable(where + ": " + text));
+        };
+
+        // Readings: the catalogue the server loaded holds the numbered pinyin its voices read.
+        QFile file(QStringLiteral(MINGTU_BOOK_CATALOGUE));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QHash<QString, QJsonObject> catalogue;
+        for (const auto &b : QJsonDocument::fromJson(file.readAll()).object().value("books").toArray()) catalogue.insert(b.toObject().value("id").toString(), b.toObject());
+
+        // Polyphones and tone changes in the contexts the books use: context, character index, reading.
+        struct Rule {
+            QString context;
+            int index;
+            QString reading;
+        };
+        static const QList<Rule> rules{{"数数", 0, "shu3"}, {"数数", 1, "shu4"}, {"数一数", 0, "shu3"}, {"种子", 0, "zhong3"}, {"种下", 0, "zhong4"},
+                                       {"长大", 0, "zhang3"}, {"长出", 0, "zhang3"}, {"睡着", 1, "zhao2"}, {"照着", 1, "zhe5"}, {"笑着", 1, "zhe5"},
+                                       {"还有", 0, "hai2"}, {"高兴", 1, "xing4"}, {"能干", 1, "gan4"}, {"得饱", 0, "de5"}, {"朋友", 1, "you5"},
+                                       {"和", 0, "he2"}, {"了", 0, "le5"}, {"好看", 0, "hao3"}, {"地", 0, "di4"}, {"只", 0, "zhi1"}, {"头", 0, "tou2"},
+                                       {"都", 0, "dou1"}, {"的", 0, "de5"}, {"着", 0, "zhe5"}, {"一二三", 0, "yi1"}};
+        auto checkReading = [&](const QString &text, const QString &speech, const QStringList &highlights, const QString &where) {
+            const QStringList chars = hanOf(text);
+            const QStringList sy = syllablesOf(speech);
+            QVERIFY2(chars.size() == sy.size(), qPrintable(where + ": " + text + " / " + speech));
+            static const QRegularExpression syllable("^[a-zü]+[1-5]$");
+            for (const QString &x : sy) QVERIFY2(syllable.match(x).hasMatch(), qPrintable(where + ": " + x));
+            const QString joined = chars.join(QString());
+            for (const Rule &r : rules) {
+                for (qsizetype at = joined.indexOf(r.context); at >= 0; at = joined.indexOf(r.context, at + 1)) {
+                    const qsizetype i = at + r.index;
+                    // 着 of 睡着 is read zháo: the general rule for 着 gives way to the word.
+                    if (r.context == "着" && i > 0 && joined[i - 1] == QChar(0x7761)) continue;
+                    QVERIFY2(sy[i] == r.reading, qPrintable(where + ": " + r.context + " read " + sy[i]));
+                }
+            }
+            // 一 and 不 change their tone before another syllable: second tone before a fourth, else fourth (一 only).
+            static const QString counting = QStringLiteral("一二三四五六七八九十");
+            for (qsizetype i = 0; i + 1 < chars.size(); ++i) {
+                // Not in counting (一二三) nor between a doubled verb (数一数, neutral).
+                const bool doubled = i > 0 && chars[i - 1] == chars[i + 1] && (i < 2 || chars[i - 2] != "一");
+                if (chars[i] == "一" && doubled) {
+                    QVERIFY2(sy[i] == "yi5", qPrintable(where + ": " + chars[i - 1] + "一" + chars[i + 1] + " read " + sy[i]));
+                    continue;
+                }
+                const bool yi = chars[i] == "一" && !counting.contains(chars[i + 1]);
+                const bool bu = chars[i] == "不";
+                if (!yi && !bu) continue;
+                const bool fourth = sy[i + 1].endsWith('4');
+                const QString want = yi ? (fourth ? "yi2" : "yi4") : (fourth ? "bu2" : "bu4");
+                QVERIFY2(sy[i] == want, qPrintable(where + ": " + chars[i] + chars[i + 1] + " read " + sy[i]));
+            }
+            // A highlighted character plays the curriculum's voice, so its reading here must be that one.
+            for (const QString &h : highlights) {
+                if (!curriculumReading.contains(h)) {
+                    const Reply c = s.get("/characters/char/" + QUrl::toPercentEncoding(h).toStdString(), a.token);
+                    QVERIFY2(c.accepted(), qPrintable(where + ": " + h));
+                    curriculumReading.insert(h, numbered(c.obj().value("pinyin").toString()));
+                    // Highlights are characters a young reader meets first: the first half of volume 1.
+                    QVERIFY2(c.obj().value("curriculumOrder").toInt() <= 150, qPrintable(where + ": highlighted " + h + " comes late in the curriculum"));
+                }
+                for (qsizetype i = 0; i < chars.size(); ++i) {
+                    if (chars[i] != h) continue;
+                    const QString own = curriculumReading.value(h);
+                    // Allowed besides: the tone changes of 一 and 不, and the neutral tone of a doubled syllable (妈妈).
+                    const bool sandhi = (h == "一" || h == "不") && sy[i].chopped(1) == own.chopped(1);
+                    const bool neutral = sy[i].endsWith('5') && i > 0 && chars[i - 1] == h && sy[i].chopped(1) == own.chopped(1);
+                    QVERIFY2(sy[i] == own || sandhi || neutral, qPrintable(where + ": highlighted " + h + " read " + sy[i] + ", curriculum " + own));
+                }
+            }
+        };
+
+        const Reply shelf = s.get("/books", a.token);
+        QVERIFY2(shelf.accepted(), shelf.raw.c_str());
+        const QJsonArray list = shelf.obj().value("list").toArray();
+        QVERIFY(list.size() >= 6);
+        QCOMPARE(catalogue.size(), list.size());
+        for (const auto &card : list) {
+            const QString id = card.toObject().value("id").toString();
+            const Reply r = s.get("/books/" + id.toStdString(), a.token);
+            QVERIFY2(r.accepted(), r.raw.c_str());
+            const QJsonObject book = r.obj();
+            const QJsonObject source = catalogue.value(id);
+            QVERIFY2(!source.isEmpty(), qPrintable(id));
+            checkText(book.value("title").toString(), id);
+            checkText(book.value("subtitle").toString(), id);
+            checkEnglish(book.value("titleEn").toString(), id);
+            checkText(source.value("introText").toString(), id + " intro");
+            checkReading(source.value("introText").toString(), source.value("introSpeech").toString(), {}, id + " intro");
+            const QJsonArray pages = book.value("pages").toArray();
+            const QJsonArray sourcePages = source.value("pages").toArray();
+            QCOMPARE(pages.size(), sourcePages.size());
+            QVERIFY2(pages.size() >= 6 && pages.size() <= 10, qPrintable(id));
+            for (qsizetype p = 0; p < pages.size(); ++p) {
+                const QJsonArray sentences = pages[p].toObject().value("sentences").toArray();
+                const QJsonArray sourceSentences = sourcePages[p].toObject().value("sentences").toArray();
+                QCOMPARE(sentences.size(), sourceSentences.size());
+                for (qsizetype k = 0; k < sentences.size(); ++k) {
+                    const QJsonObject sentence = sentences[k].toObject();
+                    const QString where = QStringLiteral("%1 p%2").arg(id).arg(p + 1);
+                    const QString text = sentence.value("text").toString();
+                    QCOMPARE(sourceSentences[k].toObject().value("text").toString(), text);
+                    checkText(text, where);
+                    QVERIFY2(hanOf(text).size() <= 20, qPrintable(where + ": a short sentence"));
+                    checkEnglish(sentence.value("textEn").toString(), where);
+                    QStringList highlights;
+                    for (const auto &h : sentence.value("highlightChars").toArray()) highlights << h.toString();
+                    checkReading(text, sourceSentences[k].toObject().value("speech").toString(), highlights, where);
+                }
+            }
+        }
     }
 };
 
