@@ -105,6 +105,20 @@ CREATE TABLE book_records(
   completed INTEGER NOT NULL);
 CREATE INDEX book_child ON book_records(child_id);
 )SQL",
+    // Placement test results: the latest one gives the child's level.
+    R"SQL(
+CREATE TABLE placement_results(
+  id INTEGER PRIMARY KEY,
+  child_id INTEGER NOT NULL,
+  taken_at INTEGER NOT NULL,
+  day TEXT NOT NULL,
+  correct_count INTEGER NOT NULL,
+  total_questions INTEGER NOT NULL,
+  skipped INTEGER NOT NULL,
+  score INTEGER NOT NULL,
+  result_level TEXT NOT NULL);
+CREATE INDEX placement_child ON placement_results(child_id, id);
+)SQL",
 };
 }  // namespace
 

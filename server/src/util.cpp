@@ -168,14 +168,17 @@ QString isoUtc(int64_t ms) {
     return QString::fromLatin1(buf);
 }
 
-QString dayOf(int64_t ms) {
-    const int64_t local = ms + static_cast<int64_t>(g_dayOffsetMin.load()) * 60000;
+int64_t dayNumberOf(int64_t ms) { return floorDiv(ms + static_cast<int64_t>(g_dayOffsetMin.load()) * 60000, 86400000); }
+
+QString dayText(int64_t dayNumber) {
     int y; unsigned m, d;
-    civilFromDays(floorDiv(local, 86400000), y, m, d);
+    civilFromDays(dayNumber, y, m, d);
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, m, d);
     return QString::fromLatin1(buf);
 }
+
+QString dayOf(int64_t ms) { return dayText(dayNumberOf(ms)); }
 
 QString compactDay(const QString &day) { return QString(day).remove(QLatin1Char('-')); }
 

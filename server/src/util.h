@@ -60,6 +60,8 @@ void setDayOffsetMinutes(int m);  // offset of the server's day boundary from UT
 std::optional<int64_t> parseIsoUtc(const QString &text);  // ISO 8601 with Z or ±hh:mm
 QString isoUtc(int64_t ms);                                // 2026-01-02T03:04:05.000Z
 QString dayOf(int64_t ms);                                 // YYYY-MM-DD in the server's zone
+int64_t dayNumberOf(int64_t ms);                           // days since 1970-01-01 in the server's zone
+QString dayText(int64_t dayNumber);                        // YYYY-MM-DD of such a day number
 QString compactDay(const QString &day);                    // YYYYMMDD
 
 std::string toStd(const QString &s);

@@ -1,9 +1,13 @@
-// Restarts: late records of yesterday's plan, a server killed with SIGKILL between records, and a data folder
-// of an earlier curriculum order opened by the current one.
+// Restarts: late records of yesterday's plan, a server killed with SIGKILL between records, the streak and the
+// weekly trend over days of a running clock, a data folder of the earlier schema, and one of an earlier
+// curriculum order opened by the current one.
 #include "harness.h"
 #include "plan_check.h"
 
+#include <QDate>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace harness;
 
@@ -150,6 +154,92 @@ private Q_SLOTS:
         QVERIFY(planProblem(today, child).isEmpty());
         QCOMPARE(today.value("curriculumVersion").toString(), currentVersion);
         QCOMPARE(ints(task(today, "learn").value("charIds")), (QList<int>{4, 5, 6}));
+    }
+
+    // Three days of lessons on the server's own clock, then a day off and a day back.
+    void streakAndWeekAcrossDays() {
+        Server s({}, {"--clock-shift-seconds", "-172800"});  // two days ago
+        const Server::Account a = s.registerAccount("days@example.com");
+        const int child = s.createChild(a);
+        const std::string q = "?childId=" + std::to_string(child);
+        // The record carries the test's real time; the server counts a time ahead of its clock as its now.
+        auto learnToday = [&] {
+            const QJsonObject plan = s.get("/daily-plans/current" + q, a.token).obj();
+            int id = 0;
+            for (int c : ints(task(plan, "learn").value("charIds")))
+                if (!id && !ints(plan.value("completedNewCharIds")).contains(c)) id = c;
+            return s.post("/characters/learn", firstLearning(plan, a.userId, id, true), a.token).accepted() ? plan.value("date").toString() : QString();
+        };
+        auto streak = [&] { return s.get("/stats/overview" + q, a.token).obj().value("studyStreak").toInt(); };
+        QStringList days;
+        days << learnToday();
+        QCOMPARE(streak(), 1);
+        s.restart({"--clock-shift-seconds", "-86400"});
+        days << learnToday();
+        QCOMPARE(streak(), 2);
+        s.restart();
+        QCOMPARE(streak(), 2);  // ends yesterday while today has nothing yet
+        days << learnToday();
+        QCOMPARE(streak(), 3);
+        QVERIFY(!days.contains(QString()));
+        QCOMPARE(QSet<QString>(days.begin(), days.end()).size(), 3);
+        QCOMPARE(s.get("/stats/daily" + q, a.token).obj().value("newLearned").toInt(), 1);
+        const QJsonObject week = s.get("/stats/weekly-trend" + q, a.token).obj();
+        const QStringList dates = [&] { QStringList l; for (const auto &d : week.value("dates").toArray()) l << d.toString(); return l; }();
+        QCOMPARE(dates.size(), 7);
+        for (int i = 0; i < 7; ++i) QCOMPARE(week.value("counts")[i].toInt(), days.contains(dates[i]) ? 1 : 0);
+        QVERIFY(dates.contains(days.last()));
+
+        // Two days later with nothing learned in between: the streak is gone, the achievement stays.
+        s.restart({"--clock-shift-seconds", "172800"});
+        const QJsonObject o = s.get("/stats/overview" + q, a.token).obj();
+        QCOMPARE(o.value("studyStreak").toInt(), 0);
+        QCOMPARE(o.value("totalLearned").toInt(), 3);
+        QCOMPARE(s.get("/stats/daily" + q, a.token).obj().value("newLearned").toInt(), 0);
+        bool streak3 = false;
+        for (const auto &x : s.get("/achievements/user" + q, a.token).obj().value("list").toArray())
+            if (x.toObject().value("id") == "streak_3") streak3 = x.toObject().value("unlocked").toBool();
+        QVERIFY(streak3);
+    }
+
+    // A data folder written by the server before the statistics tables opens and keeps everything.
+    void landedDataFolderUpgrades() {
+        QTemporaryDir tmp;
+        const QString dir = tmp.path() + "/data";
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::copy(QStringLiteral(MINGTU_SERVER_FIXTURES "/landed-server.sqlite3"), dir + "/mingtu.sqlite3"));
+        QFile::setPermissions(dir + "/mingtu.sqlite3", QFile::ReadOwner | QFile::WriteOwner);
+        Server s(dir);
+        QCOMPARE(s.count("PRAGMA user_version", 0), 2);
+        const Reply login = s.post("/users/login", {{"username", "landed@example.com"}, {"password", "landed-pass-1"}});
+        QVERIFY2(login.accepted(), login.raw.c_str());
+        const QString token = login.obj().value("token").toString();
+        const QJsonArray children = s.get("/users/children", token).data().toArray();
+        QCOMPARE(children.size(), 2);
+        QCOMPARE(children[0].toObject().value("name").toString(), QStringLiteral("小明"));
+        QCOMPARE(children[1].toObject().value("name").toString(), QStringLiteral("小红"));
+        const QJsonArray learned = s.get("/characters/learned/list?childId=1", token).obj().value("list").toArray();
+        QList<int> ids;
+        for (const auto &c : learned) ids << c.toObject().value("id").toInt();
+        QCOMPARE(ids, (QList<int>{40, 1, 2, 3}));  // by first-learned time: the review was dated earlier
+        const QJsonObject o = s.get("/stats/overview?childId=1", token).obj();
+        QCOMPARE(o.value("totalLearned").toInt(), 4);
+        QCOMPARE(o.value("totalStars").toInt(), 4);       // three first right answers and one review
+        QCOMPARE(o.value("totalStudyTime").toInt(), 3);   // 5 records of 30 s
+        QCOMPARE(o.value("booksRead").toInt(), 1);
+        QCOMPARE(s.get("/games/stats?childId=1", token).obj().value("totalGames").toInt(), 1);
+        QCOMPARE(s.get("/stats/weak-chars?childId=1", token).data().toArray().size(), 1);  // character 2, once wrong
+        // Records already applied stay applied: the same game eventId counts nothing twice.
+        const QJsonObject g1{{"eventId", "g1"}, {"occurredAt", "2026-12-15T15:06:00.000Z"}, {"userId", 1}, {"childId", 1},
+                             {"gameId", "find_char"}, {"score", 7}, {"correct", 7}, {"total", 10}, {"duration", 45}};
+        QVERIFY(s.post("/games/record", g1, token).accepted());
+        QCOMPARE(s.get("/games/stats?childId=1", token).obj().value("totalGames").toInt(), 1);
+        // The new table works, and a second start leaves the schema as it is.
+        QVERIFY(s.post("/ai/placement-test/complete", {{"childId", 1}, {"correctCount", 18}, {"totalQuestions", 20}, {"skipped", false}}, token).accepted());
+        s.restart();
+        QCOMPARE(s.count("PRAGMA user_version", 0), 2);
+        QCOMPARE(s.count("SELECT COUNT(*) FROM placement_results WHERE child_id = ?", 1), 1);
+        QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ?", 1), 5);
     }
 };
 
