@@ -93,12 +93,6 @@ function toNumbered(syllable) {
   }
   return plain + tone;
 }
-const CN_DIGITS = '零一二三四五六七八九';
-function chineseNumber(n) {
-  if (n < 10) return CN_DIGITS[n];
-  if (n < 20) return '十' + (n % 10 ? CN_DIGITS[n % 10] : '');
-  return CN_DIGITS[Math.floor(n / 10)] + '十' + (n % 10 ? CN_DIGITS[n % 10] : '');
-}
 
 // Common characters by frequency, simplified forms only.
 const common = [];
@@ -223,7 +217,8 @@ const syllablesOf = (marked) => marked.trim().split(/\s+/).map(toNumbered);
 const NUMBER_CHARS = new Set([...'零一二三四五六七八九十百千万两几第']);
 // The tone changes of 一 and 不, over one run of characters with their citation readings:
 // 不 before a fourth tone is bù → bú; 一 before a fourth (or a neutral) tone is yí, before the
-// others yì, and keeps yī at the end of a phrase, in numbers and ordinals, and before 月 号 楼;
+// others yì, and keeps yī at the end of a phrase, in numbers and ordinals, before 月 号 楼 and in
+// dates (六月一日);
 // between a doubled verb (看一看) it is light.
 function sandhi(chars, syllables) {
   const out = [...syllables];
@@ -233,7 +228,7 @@ function sandhi(chars, syllables) {
     if (chars[i] === '不' && out[i] === 'bu4' && nextTone === '4') out[i] = 'bu2';
     if (chars[i] === '一' && out[i] === 'yi1' && next) {
       const prev = chars[i - 1];
-      if (NUMBER_CHARS.has(next) || (prev && NUMBER_CHARS.has(prev)) || '月号楼'.includes(next)) continue;
+      if (NUMBER_CHARS.has(next) || (prev && NUMBER_CHARS.has(prev)) || '月号楼'.includes(next) || prev === '月') continue;
       if (prev && prev === next && i >= 1) { out[i] = 'yi5'; continue; }
       out[i] = nextTone === '4' || nextTone === '5' ? 'yi2' : 'yi4';
     }
@@ -241,21 +236,31 @@ function sandhi(chars, syllables) {
   return out;
 }
 
+// Readings of phrases the pinyin dictionary gets wrong in the reviewed texts (长 as "grow", 得 and 地
+// as particles, 种 as "plant", 着 after a verb). Reviewed like the texts: add a phrase when a voice text
+// reads a character wrongly; the phrase wins over the dictionary wherever it stands.
+const PHRASE_READINGS = new Map(Object.entries({
+  长出: 'zhang3 chu1', 长在: 'zhang3 zai4', 长着: 'zhang3 zhe5', 长得: 'zhang3 de5', 长高: 'zhang3 gao1', 长大: 'zhang3 da4',
+  往上长: 'wang3 shang4 zhang3', 得像: 'de5 xiang4', 站得: 'zhan4 de5', 玩得: 'wan2 de5', 种出: 'zhong4 chu1',
+  地做: 'de5 zuo4', 举着: 'ju3 zhe5',
+}).map(([k, v]) => [k, v.split(' ')]));
+
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
 // words (or the quoted taught character) stands, then the tone changes of 一 and 不 inside each phrase.
 function speakText(text, ch, reading, wordReadings) {
   const chars = [...text];
   const items = pinyin(text, { type: 'all', toneType: 'num', toneSandhi: false });
-  const readings = items.map((it) => (it.isZh ? it.pinyin.replace(/0$/, '5') : null));
+  const readings = items.map((it) => (it.isZh ? it.pinyin.replace(/0$/, '5').replace(/ü/g, 'v') : null));
   if (readings.length !== chars.length) throw new Error(`cannot align the voice text of ${text}`);
   // Longest words first, so a word inside a longer one does not win.
-  const words = [...wordReadings.keys()].sort((a, b) => [...b].length - [...a].length);
+  const all = new Map([...PHRASE_READINGS, ...wordReadings]);
+  const words = [...all.keys()].sort((a, b) => [...b].length - [...a].length);
   const fixed = new Array(chars.length).fill(false);
   for (const w of words) {
     const wc = [...w];
     for (let i = 0; i + wc.length <= chars.length; i++) {
       if (wc.some((c, k) => chars[i + k] !== c || fixed[i + k])) continue;
-      wordReadings.get(w).forEach((r, k) => { readings[i + k] = r; fixed[i + k] = true; });
+      all.get(w).forEach((r, k) => { readings[i + k] = r; fixed[i + k] = true; });
     }
   }
   for (let i = 0; i < chars.length; i++)
