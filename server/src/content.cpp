@@ -1,5 +1,6 @@
 #include "content.h"
 
+#include "content_migration.h"
 #include "db.h"
 #include "util.h"
 
@@ -130,13 +131,18 @@ const Content &loadContent(const std::filesystem::path &file) {
         auto fresh = std::make_unique<Content>(document);
         Transaction tx(d);
         QString storedContent, storedCurriculum;
+        QByteArray storedDocument;
         {
-            Stmt s = d.prepare("SELECT curriculum_version, content_version FROM content WHERE id = 1");
+            Stmt s = d.prepare("SELECT curriculum_version, content_version, document FROM content WHERE id = 1");
             if (s.step()) {
                 storedCurriculum = s.text(0);
                 storedContent = s.text(1);
+                storedDocument = s.text(2).toUtf8();
             }
         }
+        // A new order gives characters new ids: the records move with their characters first.
+        if (!storedCurriculum.isEmpty() && storedCurriculum != fresh->curriculumVersion())
+            moveRecordsToNewCurriculum(d, storedDocument, *fresh);
         if (storedContent != fresh->contentVersion() || storedCurriculum != fresh->curriculumVersion()) {
             Stmt s = d.prepare("INSERT OR REPLACE INTO content(id, curriculum_version, content_version, document) VALUES(1, ?, ?, ?)");
             s.bind(1, fresh->curriculumVersion()).bind(2, fresh->contentVersion()).bind(3, QString::fromUtf8(document)).run();

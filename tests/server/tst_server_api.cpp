@@ -518,7 +518,7 @@ private Q_SLOTS:
         int status = 0;
         const std::string cached = s->fetchRaw("/audio/char/7.mp3", &status);
         QCOMPARE(status, 200);
-        QVERIFY(QFile::exists(s->dataDir() + "/audio/content-1/char/7.mp3"));
+        QVERIFY(QFile::exists(s->dataDir() + "/audio/content-2/char/7.mp3"));
         QCOMPARE(s->fetchRaw("/audio/word/7_2.mp3", &status).empty(), false);
         QCOMPARE(status, 404);
     }

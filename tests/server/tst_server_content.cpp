@@ -1,4 +1,5 @@
-// The content check: all 1500 curriculum characters, as the running server serves them.
+// The content check: all 1500 curriculum characters, as the running server serves them, and the committed
+// curriculum file against the safety gate and the rules of reviewed content.
 #include "harness.h"
 
 #include <QHash>
@@ -9,6 +10,35 @@
 using namespace harness;
 
 namespace {
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
+}
+
+// The lines of a list in tools/content that are not notes.
+QStringList listOf(const QString &name) {
+    QStringList out;
+    for (const QString &line : QString::fromUtf8(readFile(QStringLiteral(MINGTU_CONTENT_TOOLS_DIR "/") + name)).split('\n')) {
+        const QString l = line.trimmed();
+        if (!l.isEmpty() && !l.startsWith('#')) out << l;
+    }
+    return out;
+}
+
+bool isHan(QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; }
+int hanCount(const QString &s) { return static_cast<int>(std::count_if(s.begin(), s.end(), isHan)); }
+
+// Why a text fails the safety gate, or empty.
+QString gateProblem(const QString &text, const QStringList &unsuitable, const QSet<QChar> &allowed) {
+    static const QString punctuation = QStringLiteral("「」：，。！？");
+    for (const QString &bad : unsuitable)
+        if (text.contains(bad)) return "unsuitable " + bad;
+    for (const QChar c : text)
+        if (!allowed.contains(c) && !punctuation.contains(c)) return QStringLiteral("character %1 outside the allowed set").arg(c);
+    return {};
+}
 
 // "zhǎng" -> "zhang3"; a syllable without a mark is neutral ("de5").
 QString numbered(const QString &marked) {
@@ -148,6 +178,108 @@ private Q_SLOTS:
             for (const QJsonObject &c : lessons[i]) opening += c.value("char").toString();
         for (const QChar ch : QString("一二三十人大小口水火木土田牛羊鱼鸟花草林石米禾虫")) QVERIFY2(opening.contains(ch), qPrintable(QString(ch)));
     }
+
+    // The safety gate, once more over the committed file: no text of any character holds an unsuitable
+    // word (inside a longer word too) or a character outside the allowed set.
+    void everyTextPassesTheSafetyGate() {
+        const QStringList unsuitable = listOf("unsuitable.txt");
+        QSet<QChar> allowed;
+        for (const QString &line : listOf("allowed-chars.txt"))
+            for (const QChar c : line) allowed.insert(c);
+        QVERIFY(unsuitable.size() > 100 && allowed.size() > 2000);
+        // The gate itself: a hit inside a longer word, a whole word, a stray character; a clean text.
+        QVERIFY(!gateProblem("我们去看赌场", unsuitable, allowed).isEmpty());
+        QVERIFY(!gateProblem("我是爸爸妈妈的女儿", unsuitable, allowed).isEmpty());
+        QVERIFY(!gateProblem("小鼹鼠", unsuitable, allowed).isEmpty());
+        QVERIFY(gateProblem("小朋友在草地上跑。", unsuitable, allowed).isEmpty());
+
+        const QJsonObject doc = QJsonDocument::fromJson(readFile(MINGTU_CONTENT_FILE)).object();
+        QStringList problems;
+        const auto check = [&](const QString &where, const QString &text) {
+            const QString p = gateProblem(text, unsuitable, allowed);
+            if (!p.isEmpty()) problems << where + " " + text + ": " + p;
+        };
+        for (const auto &lv : doc.value("lessons").toArray()) check("lesson title", lv.toObject().value("title").toString().remove(" · "));
+        for (const auto &cv : doc.value("characters").toArray()) {
+            const QJsonObject c = cv.toObject();
+            const QString ch = c.value("char").toString();
+            for (const char *key : {"char", "theme", "ziLi", "sentence"}) check(ch + " " + key, c.value(key).toString());
+            for (const auto &w : c.value("words").toArray()) check(ch + " word", w.toString());
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+
+    // Reviewed characters: their own sentences and hints, words read as written, the tone changes of 一 and
+    // 不 in the voices, volume 1 holding the characters first-grade reading begins with.
+    void reviewedContentFollowsItsRules() {
+        const QJsonObject doc = QJsonDocument::fromJson(readFile(MINGTU_CONTENT_FILE)).object();
+        const QJsonArray chars = doc.value("characters").toArray();
+        QString volume1;
+        for (int i = 0; i < 300; ++i) volume1 += chars[i].toObject().value("char").toString();
+        QCOMPARE(volume1.left(3), QString("日月山"));
+        for (const QString &line : listOf("reviewed/first-grade-core.txt"))
+            for (const QChar c : line) QVERIFY2(volume1.contains(c), qPrintable(QString(c) + " is not taught in volume 1"));
+
+        static const QRegularExpression strokeCount("[一二两三四五六七八九十]+画");
+        static const QRegularExpression filler("小图画|不能再分");
+        QStringList problems;
+        QString taught;
+        QHash<QString, QStringList> templates;  // a sentence with its character and words blanked -> characters
+        int reviewed = 0, sentenceHan = 0, sentenceKnown = 0;
+        for (const auto &cv : chars) {
+            const QJsonObject c = cv.toObject();
+            const QString ch = c.value("char").toString();
+            taught += ch;
+            const QStringList words = c.value("words").toVariant().toStringList();
+            const QJsonObject speech = c.value("speech").toObject();
+            const QJsonArray wordSpeech = speech.value("words").toArray();
+            // Every word is voiced syllable by syllable; 一 and 不 change their tone before the next syllable.
+            for (int k = 0; k < words.size(); ++k) {
+                const QStringList syl = wordSpeech[k].toString().split(' ');
+                if (syl.size() != words[k].size()) {
+                    problems << ch + " " + words[k] + ": voiced " + wordSpeech[k].toString();
+                    continue;
+                }
+                for (int i = 0; i + 1 < syl.size(); ++i) {
+                    const QChar next = words[k][i + 1];
+                    const QChar prev = i > 0 ? words[k][i - 1] : QChar();
+                    if (words[k][i] == QChar(u'不') && syl[i] == "bu4" && syl[i + 1].endsWith('4'))
+                        problems << ch + " " + words[k] + ": 不 before a fourth tone is bu2";
+                    static const QString numbers = QStringLiteral("零一二三四五六七八九十百千万两几第月号楼");
+                    if (words[k][i] == QChar(u'一') && !numbers.contains(next) && !numbers.contains(prev) && prev != next) {
+                        const QString want = syl[i + 1].endsWith('4') || syl[i + 1].endsWith('5') ? "yi2" : "yi4";
+                        if (syl[i] != want) problems << ch + " " + words[k] + ": 一 reads " + syl[i] + ", not " + want;
+                    }
+                }
+            }
+            if (!c.value("reviewed").toBool()) continue;
+            ++reviewed;
+            const QString sentence = c.value("sentence").toString();
+            const QString hint = c.value("ziLi").toString();
+            if (hanCount(sentence) > 15) problems << ch + " sentence longer than 15 characters: " + sentence;
+            if (std::none_of(words.begin(), words.end(), [&](const QString &w) { return sentence.contains(w); }))
+                problems << ch + " sentence uses none of its words: " + sentence;
+            if (!hint.contains(ch) || hint.contains(strokeCount) || hint.contains(filler)) problems << ch + " hint: " + hint;
+            if (words.size() < 2 || words.size() > 3) problems << ch + " has " + QString::number(words.size()) + " words";
+            int known = 0;
+            for (const QChar s : sentence)
+                if (isHan(s) && (taught.contains(s) || volume1.contains(s))) ++known;
+            if (known * 2 < hanCount(sentence)) problems << ch + " sentence mostly of characters not taught yet: " + sentence;
+            sentenceKnown += known;
+            sentenceHan += hanCount(sentence);
+            QString blank = sentence;
+            for (const QString &w : words) blank.replace(w, "W");
+            blank.replace(ch, "C");
+            templates[blank] << ch;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QVERIFY(reviewed >= 100);
+        // Mostly characters taught by then or in volume 1.
+        QVERIFY2(sentenceKnown * 10 >= sentenceHan * 8, qPrintable(QString("%1 of %2").arg(sentenceKnown).arg(sentenceHan)));
+        for (auto it = templates.cbegin(); it != templates.cend(); ++it)
+            QVERIFY2(it.value().size() <= 3, qPrintable(it.key() + " is shared by " + it.value().join("")));
+    }
+
     // The book texts: only the characters of the first volumes and a reviewed list of everyday ones,
     // nothing unsuitable for a young child, and every character read as its context needs.
     void everyBookTextIsFitAndReadRight() {

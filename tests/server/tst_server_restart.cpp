@@ -1,5 +1,6 @@
 // Restarts: late records of yesterday's plan, a server killed with SIGKILL between records, the streak and the
-// weekly trend over days of a running clock, and a data folder of the earlier schema.
+// weekly trend over days of a running clock, a data folder of the earlier schema, and one of an earlier
+// curriculum order opened by the current one.
 #include "harness.h"
 #include "plan_check.h"
 
@@ -80,6 +81,81 @@ private Q_SLOTS:
         // Tokens and the certificate authority survive restarts.
         QVERIFY(s.get("/users/children", a.token).accepted());
     }
+
+    // A data folder made under an earlier order opens with the current curriculum: learned records follow
+    // their characters to the characters' new ids; the records of a character that left are kept aside.
+    void learnedRecordsFollowTheirCharactersToANewOrder() {
+        // The earlier order: 月 and 日 trade places, 山 comes last, and 鼎 (not taught any more) stands third.
+        QFile current(QStringLiteral(MINGTU_CONTENT_FILE));
+        QVERIFY(current.open(QIODevice::ReadOnly));
+        QJsonObject doc = QJsonDocument::fromJson(current.readAll()).object();
+        const QString currentVersion = doc.value("curriculumVersion").toString();
+        QJsonArray chars = doc.value("characters").toArray();
+        const auto setChar = [&](int id, const QString &ch) {
+            QJsonObject c = chars[id - 1].toObject();
+            c["char"] = ch;
+            chars[id - 1] = c;
+        };
+        QCOMPARE(chars[0].toObject().value("char").toString() + chars[1].toObject().value("char").toString() +
+                     chars[2].toObject().value("char").toString(),
+                 QString("日月山"));
+        const QString lastChar = chars[1499].toObject().value("char").toString();
+        setChar(1, "月");
+        setChar(2, "日");
+        setChar(3, "鼎");
+        setChar(1500, "山");
+        doc["characters"] = chars;
+        doc["curriculumVersion"] = "cur-earlier";
+        QTemporaryDir dir;
+        const QString oldFile = dir.path() + "/earlier.json";
+        QFile out(oldFile);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(doc).toJson(QJsonDocument::Compact));
+        out.close();
+
+        Server s({}, {"--content", oldFile});
+        const Server::Account a = s.registerAccount("order@example.com");
+        const int child = s.createChild(a);
+        const QJsonObject plan = s.get("/daily-plans/current?childId=" + std::to_string(child), a.token).obj();
+        QCOMPARE(plan.value("curriculumVersion").toString(), QString("cur-earlier"));
+        QCOMPARE(ints(task(plan, "learn").value("charIds")), (QList<int>{1, 2, 3}));
+        // 月 (id 1) once wrong and then right, 日 (id 2) and 鼎 (id 3) right; 山 (id 1500) met in a review.
+        for (const auto &[id, correct] : std::vector<std::pair<int, bool>>{{1, false}, {1, true}, {2, true}, {3, true}})
+            QVERIFY(s.post("/characters/learn", firstLearning(plan, a.userId, id, correct), a.token).accepted());
+        QJsonObject review = firstLearning(plan, a.userId, 1500, true);
+        review["isReview"] = true;
+        for (const char *key : {"planId", "taskId", "expectedPlanVersion", "curriculumVersion", "contentVersion"}) review.remove(key);
+        QVERIFY(s.post("/characters/learn", review, a.token).accepted());
+
+        s.restart();  // the current curriculum
+        const std::string childQuery = "userId=" + std::to_string(a.userId) + "&childId=" + std::to_string(child);
+        const Reply learned = s.get("/characters/learned/list?" + childQuery, a.token);
+        QVERIFY2(learned.accepted(), learned.raw.c_str());
+        QMap<QString, QJsonObject> byChar;
+        for (const auto &v : learned.obj().value("list").toArray()) byChar.insert(v.toObject().value("char").toString(), v.toObject());
+        QCOMPARE(QStringList(byChar.keys()), (QStringList{"山", "日", "月"}));
+        struct Expect { QString ch; int id, correct, wrong; };
+        for (const Expect &e : {Expect{"日", 1, 1, 0}, Expect{"月", 2, 1, 1}, Expect{"山", 3, 1, 0}}) {
+            QCOMPARE(byChar[e.ch].value("id").toInt(), e.id);
+            QCOMPARE(byChar[e.ch].value("correctCount").toInt(), e.correct);
+            QCOMPARE(byChar[e.ch].value("wrongCount").toInt(), e.wrong);
+        }
+        // The answers moved too; the character that left has none counted, and nothing stays at its old id.
+        QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ? AND char_id = 2", child), 2);
+        QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ? AND char_id IN (1, 3)", child), 2);
+        QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ? AND char_id = 1500", child), 0);
+        QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ?", child), 4);
+        QCOMPARE(s.count("SELECT COUNT(*) FROM progress WHERE child_id = ?", child), 3);
+        QCOMPARE(s.count("SELECT COUNT(*) FROM meta WHERE key = 'retired_records/cur-earlier' AND value LIKE '%鼎%' AND ? > 0", child), 1);
+        QVERIFY(byChar.value(lastChar).isEmpty());
+
+        // Lesson (1,1,1) is done under the new ids: today's plan is made again and teaches the next lesson.
+        const QJsonObject today = s.get("/daily-plans/current?childId=" + std::to_string(child), a.token).obj();
+        QVERIFY(planProblem(today, child).isEmpty());
+        QCOMPARE(today.value("curriculumVersion").toString(), currentVersion);
+        QCOMPARE(ints(task(today, "learn").value("charIds")), (QList<int>{4, 5, 6}));
+    }
+
     // Three days of lessons on the server's own clock, then a day off and a day back.
     void streakAndWeekAcrossDays() {
         Server s({}, {"--clock-shift-seconds", "-172800"});  // two days ago

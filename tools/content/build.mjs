@@ -1,8 +1,10 @@
 // Builds server/content/curriculum.json: 1500 characters in 5 volumes x 10 units x 10 lessons x 3,
 // with pinyin, words, a memory hint, an example sentence, theme, strokes, radical and the texts
 // the voice engine reads. Run: npm ci && node build.mjs
+// Reviewed volumes (reviewed/volN.tsv) give the order and every text of their characters; the rest is
+// generated. Every text passes the safety gate (unsuitable.txt, allowed-chars.txt) or the build fails.
 import { createRequire } from 'node:module';
-import { writeFileSync, mkdirSync } from 'node:fs';
+import { writeFileSync, mkdirSync, readFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -18,50 +20,31 @@ const { pinyin } = require('pinyin-pro');
 const cnchar = require('cnchar');
 cnchar.use(require('cnchar-radical'));
 
-const CURRICULUM_VERSION = 'cur-1';
-const CONTENT_VERSION = 'content-1';
+const CURRICULUM_VERSION = 'cur-2';
+const CONTENT_VERSION = 'content-2';
 const TOTAL = 1500;
-
-// The opening units: simple pictographic and counting characters, in teaching order.
-// Lesson (1,1,1) is 日 月 山.
-const OPENING = [
-  '日月山', '一二三', '十人大', '小口水', '火木土', '田牛羊', '鱼鸟花', '草林石', '米禾虫', '上中下',
-  '手目耳', '天云雨', '子女儿', '门马竹', '头牙足', '左右开', '心见白', '东西南', '北风车', '生长出',
-  '入多少', '来去走', '四五六', '七八九', '方刀力', '叶果瓜', '石头云', '太阳光', '早晚夜', '爸妈家',
-];
-
-// What the old forms of well-known pictographs show.
-const PICTURES = {
-  '日': '圆圆的太阳', '月': '弯弯的月亮', '山': '连在一起的山峰', '人': '侧身站着的人', '口': '张开的嘴巴', '水': '流动的水',
-  '火': '跳动的火苗', '木': '一棵有根有枝的树', '田': '分成一块块的田地', '牛': '长着弯角的牛头', '羊': '长着弯角的羊头',
-  '鱼': '一条有鳞有尾的鱼', '鸟': '一只站着的鸟', '禾': '垂着穗的禾苗', '虫': '一条小虫', '米': '散开的米粒', '目': '一只眼睛',
-  '耳': '一只耳朵', '手': '张开五指的手', '子': '张开双臂的小孩', '女': '跪坐着的女子', '门': '两扇门', '马': '一匹有鬃毛的马',
-  '竹': '两枝竹叶', '雨': '从天上落下的雨点', '云': '天上翻卷的云朵', '石': '山崖下的石块', '车': '一辆有轮子的车',
-  '刀': '一把刀', '瓜': '藤上挂着的瓜', '大': '张开手脚站着的人', '小': '细小的沙粒', '土': '地上的土堆', '足': '小腿和脚',
-  '头': '', '牙': '上下交错的牙齿', '心': '一颗心', '见': '睁大眼睛看东西的人', '果': '树上结的果子', '草': '',
-};
-for (const k of Object.keys(PICTURES)) if (!PICTURES[k]) delete PICTURES[k];
-
-// Words for the opening characters, chosen for young children.
-const OPENING_WORDS = {
-  '日': ['日出', '生日'], '月': ['月亮', '月饼'], '山': ['高山', '山羊'], '一': ['一个', '一起'], '二': ['二十', '第二'],
-  '三': ['三个', '三角'], '十': ['十个', '十分'], '人': ['大人', '人们'], '大': ['大小', '大家'], '小': ['小鸟', '小朋友'],
-  '口': ['口水', '门口'], '水': ['喝水', '水果'], '火': ['火车', '大火'], '木': ['木头', '树木'], '土': ['土地', '泥土'],
-  '田': ['田地', '种田'], '牛': ['牛奶', '小牛'], '羊': ['小羊', '山羊'], '鱼': ['金鱼', '小鱼'], '鸟': ['小鸟', '鸟窝'],
-  '花': ['花朵', '红花'], '草': ['小草', '草地'], '林': ['树林', '森林'], '石': ['石头', '石子'], '米': ['大米', '米饭'],
-  '禾': ['禾苗', '禾田'], '虫': ['虫子', '小虫'], '上': ['上面', '上学'], '中': ['中间', '中午'], '下': ['下面', '下雨'],
-  '手': ['小手', '手指'], '目': ['目光', '耳目'], '耳': ['耳朵', '木耳'], '天': ['天空', '今天'], '云': ['白云', '云朵'],
-  '雨': ['下雨', '雨伞'], '子': ['儿子', '桌子'], '女': ['女儿', '女孩'], '儿': ['儿子', '女儿'], '门': ['大门', '开门'],
-  '马': ['小马', '马车'], '竹': ['竹子', '竹林'], '头': ['头发', '石头'], '牙': ['牙齿', '刷牙'], '足': ['足球', '手足'],
-};
 
 // Particles whose neutral-tone reading is the one to teach.
 const NEUTRAL = '了的们么着呢吗吧啊嘛呀';
 
-// Characters a first reader for young children should not teach.
-const EXCLUDED = new Set([...'妓淫嫖娼奸屌尸骂蠢屎尿裸婊赌毒枪杀死鬼奶妈操艹卵屁吊贱嫉妒']);
-// Words that are not for young children, or are ambiguous out of context.
-const WORD_BLOCK = /[死杀毒枪尸血鬼赌妓淫奸屎尿屁醉烟酒婚恋色性孕裸骂蠢笨丑贱罪刑狱囚炸弹枪谋骗偷抢]/;
+// Characters the generated volumes do not teach: used mainly in names and transliterations, or
+// taught by themselves as an unsuitable word (single characters of unsuitable.txt are dropped too).
+const EXCLUDED = new Set([...'斯尔克萨莱洛德伊亚尼埃诺玛娜莎琳珊杰姆鲁詹艾奥弗彼坦维瑟韦索吉葛泰摩兹蒂鲍帕芬琼'
+  + '妈操艹卵吊嫉妒']);
+
+// ------------------------------------------------------------------ the safety gate
+
+const listOf = (file) => readFileSync(join(here, file), 'utf8').split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
+const UNSUITABLE = listOf('unsuitable.txt');
+const ALLOWED = new Set(listOf('allowed-chars.txt').flatMap((l) => [...l]));
+const PUNCTUATION = new Set([...'「」：，。！？']);
+// The first unsuitable entry inside a text, or a character outside the allowed set; null when clean.
+function gateHit(text) {
+  for (const bad of UNSUITABLE) if (text.includes(bad)) return `unsuitable 「${bad}」`;
+  for (const c of text) if (!ALLOWED.has(c) && !PUNCTUATION.has(c)) return `character 「${c}」 outside the allowed set`;
+  return null;
+}
+const clean = (text) => gateHit(text) === null;
 
 // Plain names of common radicals, used as the theme label (the radical's family).
 const RADICAL_NAMES = {
@@ -73,7 +56,7 @@ const RADICAL_NAMES = {
   '鸟': '鸟字旁', '鱼': '鱼字旁', '贝': '贝字旁', '车': '车字旁', '门': '门字框', '广': '广字旁', '疒': '病字旁',
   '穴': '穴宝盖', '雨': '雨字头', '山': '山字旁', '彳': '双人旁', '冫': '两点水', '刂': '立刀旁', '力': '力字旁',
   '又': '又字旁', '攵': '反文旁', '欠': '欠字旁', '页': '页字旁', '走': '走字旁', '车': '车字旁', '巾': '巾字旁',
-  '囗': '国字框', '尸': '尸字头', '厂': '厂字旁', '田': '田字旁', '皿': '皿字底', '衣': '衣字底', '见': '见字旁',
+  '囗': '国字框', '厂': '厂字旁', '田': '田字旁', '皿': '皿字底', '衣': '衣字底', '见': '见字旁',
   '子': '子字旁', '白': '白字旁', '大': '大字头', '小': '小字头', '人': '人字头', '八': '八字头', '十': '十字旁',
   '寸': '寸字旁', '工': '工字旁', '口口': '口字旁', '方': '方字旁', '火火': '火字旁', '水': '水字旁', '手': '手字底',
   '羊': '羊字旁', '牛': '牛字旁', '耳': '耳字旁', '舌': '舌字旁', '言': '言字旁', '金': '金字旁', '食': '食字旁',
@@ -96,7 +79,6 @@ const wordCount = (w) => {
   return best;
 };
 
-const numbered = (text) => pinyin(text, { toneType: 'num', type: 'all' });
 const readingIn = (word, index) => pinyin(word, { type: 'array', toneSandhi: false })[index];
 
 // 'rì' -> 'ri4'; a syllable without a mark is the neutral tone 5.
@@ -110,12 +92,6 @@ function toNumbered(syllable) {
     if (m && m.length === 2) { plain += m[0]; tone = m[1]; } else plain += m || c;
   }
   return plain + tone;
-}
-const CN_DIGITS = '零一二三四五六七八九';
-function chineseNumber(n) {
-  if (n < 10) return CN_DIGITS[n];
-  if (n < 20) return '十' + (n % 10 ? CN_DIGITS[n % 10] : '');
-  return CN_DIGITS[Math.floor(n / 10)] + '十' + (n % 10 ? CN_DIGITS[n % 10] : '');
 }
 
 // Common characters by frequency, simplified forms only.
@@ -153,7 +129,7 @@ function plainWord(w) {
 }
 
 function candidateWords(ch) {
-  const all = [...(wordsByChar.get(ch) || [])].filter((w) => !WORD_BLOCK.test(w) && plainWord(w));
+  const all = [...(wordsByChar.get(ch) || [])].filter((w) => clean(w) && plainWord(w));
   let words = all.filter((w) => [...w].every((c) => isCommon(c, 3000)) && wordCount(w) > 0);
   if (words.length < 2) words = all.filter((w) => [...w].every((c) => c === ch || isCommon(c, 3000)));  // rarer characters
   return words.map((w) => ({ w, n: wordCount(w), len: [...w].length })).sort((a, b) => (a.len - b.len) || (b.n - a.n));
@@ -193,7 +169,8 @@ function radicalOf(ch) {
 
 function themeOf(ch, radical, struct) {
   if (radical === ch || struct === '独体结构') return '独体字';
-  return RADICAL_NAMES[radical] || `${radical}部`;
+  if (RADICAL_NAMES[radical]) return RADICAL_NAMES[radical];
+  return clean(`${radical}字家族`) ? `${radical}字家族` : '合体字';
 }
 
 function etymologyOf(ch) {
@@ -201,33 +178,29 @@ function etymologyOf(ch) {
   return null;
 }
 
-// A short memory hint built from the character's composition; only facts from the data.
-function hintFor(ch, radical, struct, strokes, firstWord) {
+// A short memory hint built from the character's composition; only facts from the data. Used for the
+// volumes not reviewed yet: no stroke count and no filler, a structure note when nothing better is known.
+function hintFor(ch, radical, struct, firstWord) {
   const et = etymologyOf(ch);
   const comps = (et && et.components) || [];
-  // Radical variants shown in their usual form; a part outside the common character block (which
-  // fonts and the voice may lack) makes the hint fall back to the structure.
+  // Radical variants shown in their usual form; a part outside the allowed characters makes the hint
+  // fall back to the structure.
   const FORMS = { '⻏': '阝', '⺮': '竹', '𤣩': '王', '⺼': '月', '⺌': '小', '⺈': '刀', '⺆': '冂', '⻊': '足', '⺧': '牛', '⺶': '羊', '⺗': '心' };
   const parts = comps.map((c) => ({ ...c, char: FORMS[c.char] || c.char }));
-  const usable = parts.every((c) => /^[\u4e00-\u9fff]$/u.test(c.char));
+  const usable = parts.every((c) => /^[\u4e00-\u9fff]$/u.test(c.char) && clean(c.char));
   const meaning = usable ? parts.filter((c) => c.type === 'meaning').map((c) => c.char) : [];
   const sound = usable ? parts.filter((c) => c.type === 'sound').map((c) => c.char) : [];
-  const notes = (et && et.notes) || '';
   let hint;
   if (meaning.length && sound.length) {
-    hint = `「${ch}」是形声字：「${meaning.join('」「')}」表示意思，「${sound[0]}」表示读音。`;
+    hint = `「${ch}」的「${meaning.join('」「')}」表示意思，「${sound[0]}」表示读音。`;
   } else if (meaning.length >= 2) {
-    hint = `「${ch}」是会意字：「${meaning.join('」和「')}」合在一起表示它的意思。`;
-  } else if (PICTURES[ch]) {
-    hint = `「${ch}」是象形字，古时候的字形就像${PICTURES[ch]}。`;
-  } else if (usable && /^Pictograph/i.test(notes) && comps.length === 0) {
-    hint = `「${ch}」是象形字，古时候的字形就像一幅小图画。`;
+    hint = `「${ch}」由「${meaning.join('」和「')}」合在一起表示意思。`;
   } else if (struct && struct !== '独体结构') {
-    hint = `「${ch}」是${struct}的字，部首是「${radical}」。`;
+    hint = clean(radical) ? `「${ch}」是${struct}的字，部首是「${radical}」。` : `「${ch}」是${struct}的字。`;
   } else {
-    hint = `「${ch}」是独体字，不能再分成两部分。`;
+    hint = `「${ch}」是独体字。`;
   }
-  return `${hint}它一共${chineseNumber(strokes)}画，记住「${firstWord}」的「${ch}」。`;
+  return `${hint}记住「${firstWord}」的「${ch}」。`;
 }
 
 const SENTENCES = [
@@ -237,77 +210,224 @@ const SENTENCES = [
   (ch, [a, b]) => `老师教我读「${a}」和「${b}」。`,
 ];
 
-// Numbered pinyin for the voice engine; the quoted character keeps its curriculum reading.
-function speech(text, ch, reading) {
-  const items = numbered(text);
-  const readingNum = toNumbered(reading);
-  const parts = [];
-  for (let i = 0; i < items.length; i++) {
-    const it = items[i];
-    if (!it.isZh) {
-      if (/[，。！？、：；,.!?:;]/.test(it.origin)) parts.push(',');
-      continue;
+// ------------------------------------------------------------------ readings and voice texts
+
+// Numbered syllables ('ri4', 'ma5') of a tone-marked reading such as 'rì chū' or 'mā ma'.
+const syllablesOf = (marked) => marked.trim().split(/\s+/).map(toNumbered);
+const NUMBER_CHARS = new Set([...'零一二三四五六七八九十百千万两几第']);
+// The tone changes of 一 and 不, over one run of characters with their citation readings:
+// 不 before a fourth tone is bù → bú; 一 before a fourth (or a neutral) tone is yí, before the
+// others yì, and keeps yī at the end of a phrase, in numbers and ordinals, before 月 号 楼 and in
+// dates (六月一日);
+// between a doubled verb (看一看) it is light.
+function sandhi(chars, syllables) {
+  const out = [...syllables];
+  for (let i = 0; i < chars.length; i++) {
+    const next = chars[i + 1], nextSyl = syllables[i + 1];
+    const nextTone = nextSyl ? nextSyl.slice(-1) : '';
+    if (chars[i] === '不' && out[i] === 'bu4' && nextTone === '4') out[i] = 'bu2';
+    if (chars[i] === '一' && out[i] === 'yi1' && next) {
+      const prev = chars[i - 1];
+      if (NUMBER_CHARS.has(next) || (prev && NUMBER_CHARS.has(prev)) || '月号楼'.includes(next) || prev === '月') continue;
+      if (prev && prev === next && i >= 1) { out[i] = 'yi5'; continue; }
+      out[i] = nextTone === '4' || nextTone === '5' ? 'yi2' : 'yi4';
     }
-    let p = it.pinyin;
-    if (it.origin === ch && items[i - 1] && items[i - 1].origin === '「' && items[i + 1] && items[i + 1].origin === '」') p = readingNum;
-    parts.push(p.replace(/0$/, '5'));
   }
-  return parts.join(' ').replace(/ ,/g, ',').replace(/,+/g, ',').replace(/^,|,$/g, '').trim();
+  return out;
 }
 
-function speechOfWord(w, ch, reading) {
-  const items = numbered(w);
-  const r = toNumbered(reading);
-  return items.map((it) => (it.origin === ch ? r : it.pinyin).replace(/0$/, '5')).join(' ');
+// Readings of phrases the pinyin dictionary gets wrong in the reviewed texts (长 as "grow", 得 and 地
+// as particles, 种 as "plant", 着 after a verb). Reviewed like the texts: add a phrase when a voice text
+// reads a character wrongly; the phrase wins over the dictionary wherever it stands.
+const PHRASE_READINGS = new Map(Object.entries({
+  长出: 'zhang3 chu1', 长在: 'zhang3 zai4', 长着: 'zhang3 zhe5', 长得: 'zhang3 de5', 长高: 'zhang3 gao1', 长大: 'zhang3 da4',
+  往上长: 'wang3 shang4 zhang3', 得像: 'de5 xiang4', 站得: 'zhan4 de5', 玩得: 'wan2 de5', 种出: 'zhong4 chu1',
+  地做: 'de5 zuo4', 举着: 'ju3 zhe5',
+}).map(([k, v]) => [k, v.split(' ')]));
+
+// Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
+// words (or the quoted taught character) stands, then the tone changes of 一 and 不 inside each phrase.
+function speakText(text, ch, reading, wordReadings) {
+  const chars = [...text];
+  const items = pinyin(text, { type: 'all', toneType: 'num', toneSandhi: false });
+  const readings = items.map((it) => (it.isZh ? it.pinyin.replace(/0$/, '5').replace(/ü/g, 'v') : null));
+  if (readings.length !== chars.length) throw new Error(`cannot align the voice text of ${text}`);
+  // Longest words first, so a word inside a longer one does not win.
+  const all = new Map([...PHRASE_READINGS, ...wordReadings]);
+  const words = [...all.keys()].sort((a, b) => [...b].length - [...a].length);
+  const fixed = new Array(chars.length).fill(false);
+  for (const w of words) {
+    const wc = [...w];
+    for (let i = 0; i + wc.length <= chars.length; i++) {
+      if (wc.some((c, k) => chars[i + k] !== c || fixed[i + k])) continue;
+      all.get(w).forEach((r, k) => { readings[i + k] = r; fixed[i + k] = true; });
+    }
+  }
+  for (let i = 0; i < chars.length; i++)
+    if (chars[i] === ch && chars[i - 1] === '「' && chars[i + 1] === '」') readings[i] = toNumbered(reading);
+  // Phrases: runs of Chinese characters between punctuation or quotes.
+  const parts = [];
+  let run = [], runChars = [];
+  const flush = (comma) => {
+    if (run.length) parts.push({ text: sandhi(runChars, run).join(' '), comma });
+    else if (comma && parts.length) parts[parts.length - 1].comma = true;
+    run = []; runChars = [];
+  };
+  for (let i = 0; i < chars.length; i++) {
+    if (readings[i]) { run.push(readings[i]); runChars.push(chars[i]); continue; }
+    flush(/[，。！？、：；,.!?:;]/.test(chars[i]));
+  }
+  flush(false);
+  let out = '';
+  parts.forEach((p, k) => { out += p.text + (k < parts.length - 1 ? (p.comma ? ', ' : ' ') : ''); });
+  return out.trim();
+}
+const speakWord = (word, syllables) => sandhi([...word], syllables).join(' ');
+
+// ------------------------------------------------------------------ the dictionary check of readings
+
+const plainSyllables = (cedictPinyin) => cedictPinyin.replace(/'/g, ' ').split(/[\s\u200b]+/).filter(Boolean).map((s) => toNumbered(s.toLowerCase()));
+const sameSyllable = (a, b) => a.slice(0, -1) === b.slice(0, -1) && (a.slice(-1) === b.slice(-1) || a.endsWith('5') || b.endsWith('5'));
+const charReadings = (c) => entriesOf(c).filter((e) => e.simp === c && e.pinyin && e.pinyin === e.pinyin.toLowerCase()).map((e) => plainSyllables(e.pinyin)[0]);
+// Null when the word's reading is one the dictionary gives; otherwise what is wrong. A word the
+// dictionary lacks is checked character by character.
+function readingProblem(word, syllables) {
+  const chars = [...word];
+  if (syllables.length !== chars.length) return `${word}: ${syllables.length} syllables for ${chars.length} characters`;
+  const entries = entriesOf(word).filter((e) => e.simp === word && e.pinyin && e.pinyin === e.pinyin.toLowerCase());
+  if (entries.length) {
+    if (entries.some((e) => { const p = plainSyllables(e.pinyin); return p.length === syllables.length && p.every((s, k) => sameSyllable(s, syllables[k])); })) return null;
+    return `${word} ${syllables.join(' ')}: the dictionary reads ${entries.map((e) => e.pinyin.replace(/\u200b/g, ' ')).join(' / ')}`;
+  }
+  for (let k = 0; k < chars.length; k++)
+    if (!charReadings(chars[k]).some((r) => sameSyllable(r, syllables[k]))) return `${word}: ${chars[k]} is never read ${syllables[k]}`;
+  return null;
+}
+
+// ------------------------------------------------------------------ reviewed volumes
+
+// Theme labels of reviewed characters: the houses of the sort game, one per part of a child's world.
+const THEMES = ['数字', '大自然', '天气', '身体', '家人', '人物', '动物', '植物', '吃的', '穿的', '用的', '地方', '颜色', '方向', '时间',
+  '动作', '心情', '样子', '小帮手'];
+const MAX_SENTENCE = 15;
+
+// reviewed/volN.tsv: one character a row in teaching order, six columns separated by tabs:
+// character, reading, theme, words ("日出 rì chū / 生日 shēng rì"), sentence, memory hint.
+function readReviewed(v) {
+  const file = join(here, 'reviewed', `vol${v}.tsv`);
+  if (!existsSync(file)) return [];
+  const rows = [];
+  const problems = [];
+  readFileSync(file, 'utf8').split('\n').forEach((line, n) => {
+    if (!line.trim() || line.startsWith('#')) return;
+    const at = `reviewed/vol${v}.tsv:${n + 1}`;
+    const cols = line.split('\t').map((c) => c.trim());
+    if (cols.length !== 6) { problems.push(`${at}: ${cols.length} columns, expected 6`); return; }
+    const [ch, reading, theme, wordText, sentence, hint] = cols;
+    const words = wordText.split('/').map((w) => w.trim()).filter(Boolean).map((w) => {
+      const [word, ...py] = w.split(/\s+/);
+      return { word, syllables: syllablesOf(py.join(' ')) };
+    });
+    const own = toNumbered(reading);
+    if ([...ch].length !== 1) problems.push(`${at}: ${ch} is not one character`);
+    if (!charReadings(ch).some((r) => sameSyllable(r, own) && (r.endsWith('5') === own.endsWith('5') || NEUTRAL.includes(ch))))
+      problems.push(`${at}: ${ch} is never read ${reading}`);
+    if (!THEMES.includes(theme)) problems.push(`${at}: unknown theme ${theme}`);
+    if (words.length < 2 || words.length > 3) problems.push(`${at}: ${words.length} words, expected 2 or 3`);
+    for (const { word, syllables } of words) {
+      const k = [...word].indexOf(ch);
+      if (k < 0) problems.push(`${at}: ${word} lacks ${ch}`);
+      const p = readingProblem(word, syllables);
+      if (p) problems.push(`${at}: ${p}`);
+      // The word uses the taught reading (a light tone counts).
+      else if (k >= 0 && !sameSyllable(syllables[k], own)) problems.push(`${at}: ${word} reads ${ch} as ${syllables[k]}, not ${own}`);
+    }
+    const han = [...sentence].filter((c) => /[\u4e00-\u9fff]/.test(c));
+    if (han.length > MAX_SENTENCE) problems.push(`${at}: the sentence has ${han.length} characters`);
+    if (!words.some(({ word }) => sentence.includes(word))) problems.push(`${at}: the sentence uses none of the words`);
+    if (!/[。！？]$/.test(sentence)) problems.push(`${at}: the sentence does not end a sentence`);
+    if (!hint.includes(ch)) problems.push(`${at}: the hint does not name ${ch}`);
+    if (/[一二两三四五六七八九十]+画/.test(hint) || /小图画|不能再分/.test(hint)) problems.push(`${at}: the hint counts strokes or is filler`);
+    rows.push({ ch, reading, theme, words, sentence, hint, reviewed: true });
+  });
+  if (problems.length) throw new Error(`reviewed data:\n  ${problems.join('\n  ')}`);
+  return rows;
 }
 
 // ------------------------------------------------------------------ selection and order
 
 const records = new Map();
-function build(ch) {
+function buildGenerated(ch) {
   if (records.has(ch)) return records.get(ch);
+  if (!clean(ch)) return null;
   const cands = candidateWords(ch);
-  const reading = OPENING_WORDS[ch] ? readingIn(OPENING_WORDS[ch][0], [...OPENING_WORDS[ch][0]].indexOf(ch)) : chooseReading(ch, cands);
-  const words = OPENING_WORDS[ch] || wordsFor(ch, reading, cands);
+  const reading = chooseReading(ch, cands);
+  const words = wordsFor(ch, reading, cands);
   if (words.length < 2 || !reading) return null;
   // A neutral-tone reading (桌子, 认识) is taught with the character's own tone when it has one.
   const own = pinyin(ch, { toneSandhi: false });
   const shown = toNumbered(reading).endsWith('5') && !toNumbered(own).endsWith('5') && !NEUTRAL.includes(ch) ? own : reading;
-  const strokes = cnchar.stroke(ch);
-  if (!Number.isInteger(strokes) || strokes < 1) return null;
   const { radical, struct } = radicalOf(ch);
-  const rec = { ch, reading: shown, words, strokes, radical, struct, theme: themeOf(ch, radical, struct) };
+  const rec = {
+    ch, reading: shown, theme: themeOf(ch, radical, struct), reviewed: false,
+    words: words.map((w) => ({ word: w, syllables: pinyin(w, { type: 'array', toneType: 'num', toneSandhi: false }).map((p) => p.replace(/0$/, '5')) })),
+  };
+  rec.words.forEach((w) => { w.syllables[[...w.word].indexOf(ch)] = toNumbered(shown).endsWith('5') ? w.syllables[[...w.word].indexOf(ch)] : toNumbered(shown); });
+  rec.hint = hintFor(ch, radical, struct, words[0]);
   records.set(ch, rec);
   return rec;
 }
 
 const order = [];
 const seen = new Set();
-for (const group of OPENING)
-  for (const ch of group) {
-    if (seen.has(ch)) continue;
-    if (!build(ch)) throw new Error(`opening character ${ch} lacks data`);
+const reviewedVolumes = [];
+// reviewed/order-volN.txt: the teaching order of a volume, one lesson of three characters a line.
+// A character of the order without its reviewed row gets generated texts until its row is written.
+for (let v = 1; v <= TOTAL / 300; v++) {
+  const file = join(here, 'reviewed', `order-vol${v}.txt`);
+  if (!existsSync(file)) break;
+  const lessonsOfVolume = listOf(`reviewed/order-vol${v}.txt`);
+  if (lessonsOfVolume.length !== 100 || lessonsOfVolume.some((l) => [...l].length !== 3)) throw new Error(`${file}: expected 100 lines of 3 characters`);
+  const rows = new Map(readReviewed(v).map((r) => [r.ch, r]));
+  const volume = lessonsOfVolume.flatMap((l) => [...l]);
+  for (const ch of rows.keys()) if (!volume.includes(ch)) throw new Error(`reviewed/vol${v}.tsv: ${ch} is not in the volume's order`);
+  for (const ch of volume) {
+    if (seen.has(ch)) throw new Error(`${ch} is ordered twice`);
+    if (rows.has(ch)) records.set(ch, rows.get(ch));
+    else if (!buildGenerated(ch)) throw new Error(`${ch} of volume ${v} has no reviewed row and no usable generated words`);
     seen.add(ch);
     order.push(ch);
   }
-// 石, 头 and 云 repeat in the opening list; the frequency order fills the gaps.
+  if (volume.every((ch) => rows.has(ch))) reviewedVolumes.push(v);
+}
+const orderedCount = order.length;
+// The rest follows character frequency.
 for (const ch of uniqueCommon) {
   if (order.length >= TOTAL) break;
   if (seen.has(ch) || EXCLUDED.has(ch)) continue;
-  if (!build(ch)) continue;
+  if (!buildGenerated(ch)) continue;
   seen.add(ch);
   order.push(ch);
 }
 if (order.length !== TOTAL) throw new Error(`only ${order.length} characters`);
 
-// Every character needs a second word among the other two of its lesson: the first word of the
-// others that differs from its own first word and does not contain it. Swap neighbours until true.
+// Every character needs a second word among the other two of its lesson: a word of the others that
+// differs from its own first word and does not contain it. Ordered lessons must be right as written;
+// the frequency-ordered ones swap neighbours until true.
+const wordsOf = (ch) => records.get(ch).words.map((w) => w.word);
 const secondWordOk = (ids) =>
-  ids.every((ch, i) => ids.some((o, j) => j !== i && records.get(o).words.some((w) => w !== records.get(ch).words[0] && !w.includes(ch))));
-for (let l = OPENING.length; l < TOTAL / 3; l++) {
+  ids.every((ch, i) => ids.some((o, j) => j !== i && wordsOf(o).some((w) => w !== wordsOf(ch)[0] && !w.includes(ch))));
+// The ordered volumes keep their lessons as written.
+const firstGenerated = orderedCount;
+for (let l = 0; l < TOTAL / 3; l++) {
+  const ids = () => order.slice(l * 3, l * 3 + 3);
+  if (l < firstGenerated / 3) {
+    if (!secondWordOk(ids())) throw new Error(`reviewed lesson ${ids().join('')}: a character finds no second word`);
+    continue;
+  }
   let tries = 0;
-  while (!secondWordOk(order.slice(l * 3, l * 3 + 3)) && tries++ < 20) {
-    const k = l * 3 + (tries % 3);
+  while (!secondWordOk(ids()) && tries++ < 20) {
+    const k = Math.max(firstGenerated, l * 3 + (tries % 3));
     const swap = Math.min(TOTAL - 1, l * 3 + 3 + tries);
     [order[k], order[swap]] = [order[swap], order[k]];
   }
@@ -317,6 +437,7 @@ for (let l = OPENING.length; l < TOTAL / 3; l++) {
 
 const characters = [];
 const lessons = [];
+const gateProblems = [];
 for (let i = 0; i < TOTAL; i++) {
   const ch = order[i];
   const r = records.get(ch);
@@ -325,8 +446,16 @@ for (let i = 0; i < TOTAL; i++) {
   const unit = Math.floor((lessonIndex % 100) / 10) + 1;
   const lesson = (lessonIndex % 10) + 1;
   if (i % 3 === 0) lessons.push({ volume, unit, lesson, title: order.slice(i, i + 3).join(' · ') });
-  const ziLi = hintFor(ch, r.radical, r.struct, r.strokes, r.words[0]);
-  const sentence = SENTENCES[i % SENTENCES.length](ch, r.words);
+  const words = r.words.map((w) => w.word);
+  const sentence = r.reviewed ? r.sentence : SENTENCES[i % SENTENCES.length](ch, words);
+  const wordReadings = new Map(r.words.map((w) => [w.word, w.syllables]));
+  for (const [field, text] of [['char', ch], ['theme', r.theme], ['ziLi', r.hint], ['sentence', sentence], ...words.map((w) => ['word', w])]) {
+    const hit = gateHit(text);
+    if (hit) gateProblems.push(`${ch} ${field} ${text}: ${hit}`);
+  }
+  const { radical } = radicalOf(ch);
+  const strokes = cnchar.stroke(ch);
+  if (!Number.isInteger(strokes) || strokes < 1) throw new Error(`${ch} lacks a stroke count`);
   characters.push({
     id: i + 1,
     curriculumOrder: i + 1,
@@ -334,20 +463,22 @@ for (let i = 0; i < TOTAL; i++) {
     char: ch,
     pinyin: r.reading,
     theme: r.theme,
-    strokes: r.strokes,
-    radical: r.radical,
-    ziLi,
-    words: r.words,
+    strokes,
+    radical,
+    ziLi: r.hint,
+    words,
     sentence,
+    reviewed: r.reviewed,
     speech: {
       char: toNumbered(r.reading),
-      ziLi: speech(ziLi, ch, r.reading),
-      sentence: speech(sentence, ch, r.reading),
-      words: r.words.map((w) => speechOfWord(w, ch, r.reading)),
+      ziLi: speakText(r.hint, ch, r.reading, wordReadings),
+      sentence: speakText(sentence, ch, r.reading, wordReadings),
+      words: r.words.map((w) => speakWord(w.word, w.syllables)),
     },
   });
 }
+if (gateProblems.length) throw new Error(`the safety gate stops the build:\n  ${gateProblems.join('\n  ')}`);
 
 mkdirSync(dirname(out), { recursive: true });
-writeFileSync(out, JSON.stringify({ curriculumVersion: CURRICULUM_VERSION, contentVersion: CONTENT_VERSION, lessons, characters }, null, 1) + '\n');
+writeFileSync(out, JSON.stringify({ curriculumVersion: CURRICULUM_VERSION, contentVersion: CONTENT_VERSION, reviewedVolumes, lessons, characters }, null, 1) + '\n');
 process.stdout.write(`wrote ${characters.length} characters in ${lessons.length} lessons to ${out}\n`);
