@@ -15,6 +15,7 @@
 #include "data/local/preferences_store.h"
 #include "presentation/learn/learn_session_controller.h"
 #include "presentation/shell/app_context.h"
+#include "presentation/widgets/stroke_guide_controller.h"
 #include "state/auth_notifier.h"
 #include "support/reference_server.h"
 #include "support/test_env.h"
@@ -265,6 +266,14 @@ private slots:
             QTRY_COMPARE(page->step(), QStringLiteral("write"));
 
             QTRY_VERIFY(app.item("learn-write-canvas"));
+            if (n == 2) {
+                // 山 animates from the packaged stroke data: caught in its second stroke.
+                auto *guide = app.item("learn-stroke-guide")->findChild<StrokeGuideController *>();
+                QVERIFY(guide && guide->hasData());
+                QCOMPARE(guide->strokeCount(), 3);
+                QTRY_VERIFY_WITH_TIMEOUT(guide->currentStroke() == 1 && guide->progress() > 0.55, 5000);
+                app.grab(QStringLiteral("e2e_learn_write_strokes"));
+            }
             app.trace();
             QVERIFY(page->traced());
             if (n == 0)

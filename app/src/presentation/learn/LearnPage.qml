@@ -25,6 +25,7 @@ MtPageBackground {
     // The parent's choice of tracing check for this account.
     StrokeTracingSetting {
         id: tracingSetting
+        scope: AppContext.scope
         userId: root.userId || 0
     }
 

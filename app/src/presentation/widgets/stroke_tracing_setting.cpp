@@ -1,5 +1,6 @@
 #include "presentation/widgets/stroke_tracing_setting.h"
 
+#include "app/app_scope.h"
 #include "data/local/local_storage_service.h"
 
 namespace mt {
@@ -9,6 +10,16 @@ StrokeTracingSetting::StrokeTracingSetting(QObject *parent) : QObject(parent) {}
 StrokeTracingSetting::StrokeTracingSetting(PreferencesStore *prefs, QObject *parent)
     : QObject(parent), prefs_(prefs)
 {
+}
+
+void StrokeTracingSetting::setScope(AppScope *scope)
+{
+    if (scope == scope_)
+        return;
+    scope_ = scope;
+    prefs_ = scope ? scope->preferences() : nullptr;
+    emit scopeChanged();
+    load();
 }
 
 void StrokeTracingSetting::setUserId(qint64 userId)

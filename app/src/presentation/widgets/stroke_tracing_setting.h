@@ -2,10 +2,14 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+Q_MOC_INCLUDE("app/app_scope.h")
 
 namespace mt {
 
+class AppScope;
 class PreferencesStore;
 
 // The account's choice of tracing check in the write step, for a switch in the parent area and for
@@ -15,6 +19,8 @@ class PreferencesStore;
 class StrokeTracingSetting : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    // The root scope whose store keeps the choice (the process-wide store when none).
+    Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY userIdChanged)
     Q_PROPERTY(bool strokeAware READ strokeAware WRITE setStrokeAware NOTIFY strokeAwareChanged)
     // The switch's label for the parent area.
@@ -25,6 +31,8 @@ public:
     explicit StrokeTracingSetting(QObject *parent = nullptr);
     StrokeTracingSetting(PreferencesStore *prefs, QObject *parent = nullptr);
 
+    AppScope *scope() const { return scope_; }
+    void setScope(AppScope *scope);
     qint64 userId() const { return userId_; }
     void setUserId(qint64 userId);
     bool strokeAware() const { return strokeAware_; }
@@ -36,6 +44,7 @@ public:
     QCoro::Task<void> save();
 
 signals:
+    void scopeChanged();
     void userIdChanged();
     void strokeAwareChanged();
 
@@ -43,6 +52,7 @@ private:
     void load();
 
     PreferencesStore *prefs_ = nullptr;
+    QPointer<AppScope> scope_;
     qint64 userId_ = 0;
     bool strokeAware_ = false;
 };
