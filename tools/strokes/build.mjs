@@ -222,6 +222,17 @@ function encode(entries) {
   return Buffer.from(bytes);
 }
 
+const NOTICE = `明途识字 stroke-order data (stroke_order.bin)
+
+The stroke paths of the characters outside the application's built-in table are derived from the
+stroke medians of hanzi-writer-data (https://github.com/chanind/hanzi-writer-data, by David Chanin),
+which derives them from the Make Me a Hanzi project (https://github.com/skishore/makemeahanzi), whose
+graphics data come from the fonts AR PL KaitiM GB and AR PL UKai by Arphic Technology. They are
+distributed under the Arphic Public License, reproduced below. The stroke names come from
+cnchar-order by theajack (https://github.com/theajack/cnchar, MIT licence). The conversion (scaled
+to the writing box, simplified to at most 8 points a stroke) is made by tools/strokes.
+`;
+
 function main() {
   const characters = curriculumCharacters();
   const entries = [];
@@ -252,6 +263,9 @@ function main() {
     ...report,
     '',
   ].join('\n'));
+  // The stroke shapes derive from fonts under the Arphic Public License, which travels with them.
+  const licence = readFileSync(join(here, 'node_modules', 'hanzi-writer-data', 'ARPHICPL.TXT'), 'utf8');
+  writeFileSync(join(dirname(outFile), 'NOTICE.txt'), `${NOTICE}\n${licence}`);
   const points = entries.reduce((n, [, s]) => n + s.reduce((m, t) => m + t.points.length, 0), 0);
   console.log(`${entries.length} of ${characters.length} characters, ${points} points, ${data.length} bytes; ` +
     `${leftOut.length} left out, ${reorderedReport.length} reordered, ${report.length} direction notes`);
