@@ -12,6 +12,8 @@ StrokeTracingSetting::StrokeTracingSetting(PreferencesStore *prefs, QObject *par
 {
 }
 
+AppScope *StrokeTracingSetting::scope() const { return scope_; }
+
 void StrokeTracingSetting::setScope(AppScope *scope)
 {
     if (scope == scope_)

@@ -31,7 +31,7 @@ public:
     explicit StrokeTracingSetting(QObject *parent = nullptr);
     StrokeTracingSetting(PreferencesStore *prefs, QObject *parent = nullptr);
 
-    AppScope *scope() const { return scope_; }
+    AppScope *scope() const;
     void setScope(AppScope *scope);
     qint64 userId() const { return userId_; }
     void setUserId(qint64 userId);
