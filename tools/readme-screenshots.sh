@@ -14,4 +14,5 @@ cp build/screens/xcb/e2e_child_selection.png docs/screenshots/child-selection.pn
 for step in recognize practice write test summary; do
   cp "build/screens/xcb/e2e_learn_$step.png" "docs/screenshots/learn-$step.png"
 done
+cp build/screens/xcb/e2e_learn_write_strokes.png docs/screenshots/learn-write-strokes.png
 echo "docs/screenshots/ updated"

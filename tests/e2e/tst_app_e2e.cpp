@@ -16,6 +16,7 @@
 #include "presentation/learn/learn_session_controller.h"
 #include "presentation/shell/app_context.h"
 #include "presentation/shell/asset_network.h"
+#include "presentation/widgets/stroke_guide_controller.h"
 #include "state/auth_notifier.h"
 #include "state/character_notifier.h"
 #include "support/reference_server.h"
@@ -26,6 +27,7 @@
 #include <sqlite3.h>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <functional>
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -129,8 +131,10 @@ struct App {
 };
 
 // One character of the lesson through its four steps as a child does it, ending on the saved
-// answer's "继续". The window's pixels of each step go to <shots>_<step>.png when shots is given.
-void learnCharacter(App &app, LearnSessionController *page, const QString &character, const QString &shots)
+// answer's "继续". The window's pixels of each step go to <shots>_<step>.png when shots is given;
+// `atWriteStep` runs once the writing grid is shown, before the trace.
+void learnCharacter(App &app, LearnSessionController *page, const QString &character, const QString &shots,
+                    const std::function<void()> &atWriteStep = {})
 {
     QTRY_COMPARE(page->currentCharacter().value("char").toString(), character);
     // A new character begins with its explanation voice; the child taps the speaker after it has
@@ -160,6 +164,11 @@ void learnCharacter(App &app, LearnSessionController *page, const QString &chara
     QTRY_COMPARE(page->step(), QStringLiteral("write"));
 
     QTRY_VERIFY(app.item("learn-write-canvas"));
+    if (atWriteStep) {
+        atWriteStep();
+        if (QTest::currentTestFailed())
+            return;
+    }
     app.trace();
     QVERIFY(page->traced());
     if (!shots.isEmpty())
@@ -314,7 +323,16 @@ private slots:
 
         const QStringList lesson{QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("山")};
         for (int n = 0; n < lesson.size(); ++n) {
-            learnCharacter(app, page, lesson[n], n == 0 ? QStringLiteral("e2e_learn") : QString());
+            const auto strokesOfShan = [&app] {
+                // 山 animates from the packaged stroke data: caught in its second stroke.
+                auto *guide = app.item("learn-stroke-guide")->findChild<StrokeGuideController *>();
+                QVERIFY(guide && guide->hasData());
+                QCOMPARE(guide->strokeCount(), 3);
+                QTRY_VERIFY_WITH_TIMEOUT(guide->currentStroke() == 1 && guide->progress() > 0.55, 5000);
+                app.grab(QStringLiteral("e2e_learn_write_strokes"));
+            };
+            learnCharacter(app, page, lesson[n], n == 0 ? QStringLiteral("e2e_learn") : QString(),
+                           n == 2 ? std::function<void()>(strokesOfShan) : std::function<void()>());
             if (QTest::currentTestFailed())
                 return;
         }

@@ -4,6 +4,7 @@
 // longer count (child switched, page reloaded), the return to practice after a wrong answer, the
 // curriculum resume point, the content check, the summary labels and the tracing rules.
 
+#include "data/strokes/stroke_data_repository.h"
 #include "presentation/learn/learn_rules.h"
 #include "presentation/learn/learn_session_controller.h"
 #include "state/character_notifier.h"
@@ -64,6 +65,8 @@ private slots:
     void rewardLabels();
     void tracing_data();
     void tracing();
+    void strokeAwareTracing_data();
+    void strokeAwareTracing();
     void practiceWithoutASecondWordOffersTheSpokenWord();
 };
 
@@ -516,6 +519,103 @@ void TestLearnSession::tracing()
     }
     QCOMPARE(page.traced(), traced);
     QCOMPARE(page.writeFeedback(), traced ? QStringLiteral("已经描过一遍") : QStringLiteral("用手指沿着浅色字描一遍"));
+}
+
+namespace {
+
+// A pen stroke along stroke `number` (1-based) of the character, in the pixels of a grid of side
+// 260 where the model character fills the middle 0.7; reversed when asked.
+QString penAlong(const QString &character, int number, bool reverse, double startMs, double durationMs)
+{
+    const Stroke &stroke = StrokeDataRepository::getStrokeData(character)->strokes[number - 1];
+    QList<QPointF> points;
+    for (const StrokePoint &p : stroke.points)
+        points.append(QPointF(39 + 182 * p.x, 39 + 182 * p.y));
+    if (reverse)
+        std::reverse(points.begin(), points.end());
+    QStringList events;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const double t = startMs + durationMs * double(i) / double(points.size() - 1);
+        const QString kind = i == 0 ? QStringLiteral("d") : QStringLiteral("m");
+        events << QStringLiteral("%1 %2 %3 %4").arg(kind).arg(points[i].x()).arg(points[i].y()).arg(t);
+    }
+    events << QStringLiteral("u %1 %2 %3").arg(points.last().x()).arg(points.last().y()).arg(startMs + durationMs);
+    return events.join(QStringLiteral("; "));
+}
+
+void play(LearnSessionController &page, const QString &events)
+{
+    for (const QString &event : events.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList p = event.trimmed().split(QLatin1Char(' '));
+        const double x = p[1].toDouble(), y = p[2].toDouble(), t = p[3].toDouble();
+        if (p[0] == QLatin1String("d"))
+            page.traceDown(x, y, t);
+        else if (p[0] == QLatin1String("m"))
+            page.traceMove(x, y, t);
+        else if (p[0] == QLatin1String("u"))
+            page.traceUp(x, y, t);
+        else
+            page.traceCancel();
+    }
+}
+
+} // namespace
+
+void TestLearnSession::strokeAwareTracing_data()
+{
+    QTest::addColumn<bool>("strokeAware");
+    // Strokes of 山 by number, "r" reversed, "x" leaving the grid, "fast" drawn all in 60 ms.
+    QTest::addColumn<QString>("strokes");
+    QTest::addColumn<bool>("traced");
+    QTest::addColumn<int>("matched");
+    QTest::addColumn<QString>("feedback");
+    QTest::newRow("in order") << true << "1 2 3" << true << 3 << "已经描过一遍";
+    QTest::newRow("first stroke reversed") << true << "1r" << false << 0 << "第 1 笔再试一次";
+    QTest::newRow("second stroke missing") << true << "1 3" << false << 1 << "第 2 笔再试一次";
+    QTest::newRow("one right so far") << true << "1" << false << 1 << "第 1 笔写对了，接着写第 2 笔";
+    QTest::newRow("tried again after a miss") << true << "1 2r 2 3" << true << 3 << "已经描过一遍";
+    QTest::newRow("a stroke leaving the grid") << true << "1 2x" << false << 1 << "第 2 笔再试一次";
+    QTest::newRow("too quick for the basic rule, starts over") << true << "fast" << false << 0 << "按笔顺一笔一笔描这个字";
+    QTest::newRow("a new stroke after the last starts over") << true << "1 2 3 1" << false << 1
+                                                             << "第 1 笔写对了，接着写第 2 笔";
+    QTest::newRow("basic rule: one reversed stroke is enough") << false << "1r" << true << 0 << "已经描过一遍";
+}
+
+// The write step following the strokes of 山 (packaged stroke data), and the basic rule when the
+// account keeps the default.
+void TestLearnSession::strokeAwareTracing()
+{
+    QFETCH(bool, strokeAware);
+    QFETCH(QString, strokes);
+    QFETCH(bool, traced);
+    QFETCH(int, matched);
+    QFETCH(QString, feedback);
+    SessionEnv env;
+    QJsonObject shan = fullCharacter(1);
+    shan.insert("char", QStringLiteral("山"));
+    env.routes->set("GET", QStringLiteral("/characters/1"), ScriptedReply::ok(shan));
+    LearnSessionController &page = env.open();
+    QCOMPARE(page.currentCharacter().value("char").toString(), QStringLiteral("山"));
+    page.setWritingGridSide(260);
+    page.setStrokeAwareTracing(strokeAware);
+    QCOMPARE(page.strokeCheckActive(), strokeAware);
+    double t = 0;
+    if (strokes == QLatin1String("fast")) {
+        for (int n = 1; n <= 3; ++n, t += 20)
+            play(page, penAlong(QStringLiteral("山"), n, false, t, 20));
+    } else {
+        for (const QString &s : strokes.split(QLatin1Char(' '))) {
+            const int n = s.left(1).toInt();
+            QString events = penAlong(QStringLiteral("山"), n, s.endsWith(QLatin1Char('r')), t, 300);
+            if (s.endsWith(QLatin1Char('x')))
+                events.replace(QStringLiteral("; u "), QStringLiteral("; m 300 130 %1; u ").arg(t + 299));
+            play(page, events);
+            t += 500;
+        }
+    }
+    QCOMPARE(page.traced(), traced);
+    QCOMPARE(page.tracedStrokeCount(), matched);
+    QCOMPARE(page.writeFeedback(), feedback);
 }
 
 void TestLearnSession::practiceWithoutASecondWordOffersTheSpokenWord()

@@ -8,6 +8,7 @@
 #include "data/local/credential_store.h"
 #include "presentation/learn/learn_session_controller.h"
 #include "presentation/shell/app_context.h"
+#include "presentation/widgets/stroke_tracing_setting.h"
 #include "state/auth_notifier.h"
 #include "support/learn_server.h"
 #include "support/scripted_player.h"
@@ -140,6 +141,27 @@ struct LearnPageEnv : ServicesEnv {
         QTest::mouseRelease(&ui->view, Qt::LeftButton, {}, at(to), 100);
     }
 
+    // A drag along a stroke of the model character (stroke data in the model's unit square), or
+    // against it; 30 ms between events.
+    void traceStroke(const Stroke &stroke, bool reverse)
+    {
+        QQuickItem *grid = item(QStringLiteral("learn-write-canvas"));
+        const QRectF box = writingModelBox(grid->width());
+        QList<QPointF> points;
+        for (const StrokePoint &p : stroke.points)
+            points.append(box.topLeft() + QPointF(p.x * box.width(), p.y * box.height()));
+        if (reverse)
+            std::reverse(points.begin(), points.end());
+        const auto at = [grid](QPointF p) { return grid->mapToScene(p).toPoint(); };
+        settleLayout(&ui->view);
+        QTest::mousePress(&ui->view, Qt::LeftButton, {}, at(points.first()), 20);
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            for (int k = 1; k <= 3; ++k)
+                QTest::mouseMove(&ui->view, at(points[i - 1] + (points[i] - points[i - 1]) * (k / 3.0)), 30);
+        }
+        QTest::mouseRelease(&ui->view, Qt::LeftButton, {}, at(points.last()), 30);
+    }
+
     int targetWordCard() const
     {
         for (const QVariant &card : controller->wordOptions()) {
@@ -165,7 +187,54 @@ private slots:
     void lessonThroughTheFourStepsToTheSummary();
     void bodyTextReplacesTheSteps();
     void narrowWindow();
+    void strokeAwareWriteStep();
 };
+
+// With the account's choice set to follow the strokes, the write step of 山 (packaged stroke data)
+// names a reversed first stroke and passes a drag along its three strokes in order.
+void TestLearnPage::strokeAwareWriteStep()
+{
+    LearnPageEnv env;
+    QJsonObject shan = goldenCharacter(3);
+    shan.insert("id", 1);
+    env.routes->set("GET", QStringLiteral("/characters/1"), ScriptedReply::ok(shan));
+    QVERIFY(env.open(QSize(1024, 1100)));
+    auto *setting = env.ui->root()->findChild<StrokeTracingSetting *>();
+    QVERIFY(setting);
+    QVERIFY(!setting->strokeAware());
+    setting->setStrokeAware(true);
+    QVERIFY(env.controller->strokeAwareTracing());
+
+    QTRY_COMPARE(env.text("learn-character-glyph"), QStringLiteral("山"));
+    QVERIFY(env.click("learn-character-audio"));
+    QVERIFY(env.endVoice());
+    QTRY_VERIFY(env.controller->pronunciationPlayed());
+    QVERIFY(env.click("learn-meaning"));
+    QVERIFY(env.click("learn-primary-action"));
+    QTRY_COMPARE(env.controller->step(), QStringLiteral("practice"));
+    QTRY_VERIFY(env.item("learn-use-section") != nullptr);
+    QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(env.targetWordCard())));
+    QVERIFY(env.endVoice());
+    QTRY_VERIFY(env.controller->wordChosen());
+    QVERIFY(env.click("learn-primary-action"));
+    QTRY_COMPARE(env.controller->step(), QStringLiteral("write"));
+    QTRY_VERIFY(env.item("learn-write-canvas") != nullptr);
+    QVERIFY(env.controller->strokeCheckActive());
+    QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("按笔顺一笔一笔描这个字"));
+
+    const CharacterStrokeData *data = StrokeDataRepository::getStrokeData(QStringLiteral("山"));
+    env.traceStroke(data->strokes[0], true);
+    QVERIFY(!env.controller->traced());
+    QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("第 1 笔再试一次"));
+    env.traceStroke(data->strokes[0], false);
+    QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("第 1 笔写对了，接着写第 2 笔"));
+    env.traceStroke(data->strokes[1], false);
+    env.traceStroke(data->strokes[2], false);
+    QVERIFY(env.controller->traced());
+    QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("已经描过一遍"));
+    QCOMPARE(UiView::accessibleName(env.item("learn-write-canvas-semantics")), QStringLiteral("田字格，已经描过一遍"));
+    env.ui->grab(QStringLiteral("learn_page_write_strokes"));
+}
 
 void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
 {

@@ -1,5 +1,6 @@
 // The stroke-order guide: the demonstration's sequence and texts on the real clock, replay and
-// disposal superseding a running sequence, the pen geometry, and the pixels of the writing box.
+// disposal superseding a running sequence, the pen geometry and the stroke's shape, and the pixels
+// of the writing box, also for a character of the packaged stroke data.
 
 #include "presentation/widgets/stroke_canvas.h"
 #include "presentation/widgets/stroke_geometry.h"
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLineF>
 #include <QSignalSpy>
+#include <cmath>
 
 using namespace mt;
 using namespace mt::test;
@@ -35,6 +37,9 @@ private slots:
     void penGeometry_data();
     void penGeometry();
     void writingBoxPixels();
+    void strokeShape_data();
+    void strokeShape();
+    void packagedCharacterMidAnimation();
 
 };
 
@@ -67,7 +72,7 @@ void TestStrokeGuide::playsEveryStrokeThenCompletesOnce()
 void TestStrokeGuide::characterWithoutDataShowsThePlaceholder()
 {
     UiView ui;
-    QVERIFY2(ui.load("Item { StrokeGuide { anchors.centerIn: parent; character: \"山\"; size: 200 } }", QSize(320, 340)),
+    QVERIFY2(ui.load("Item { StrokeGuide { anchors.centerIn: parent; character: \"龘\"; size: 200 } }", QSize(320, 340)),
              qPrintable(ui.warnings.join(QLatin1Char('\n'))));
     auto *guide = ui.root()->findChild<StrokeGuideController *>();
     QVERIFY(guide);
@@ -75,7 +80,7 @@ void TestStrokeGuide::characterWithoutDataShowsThePlaceholder()
     QVERIFY(!guide->hasData());
     QVERIFY(ui.item(QStringLiteral("stroke-guide-no-data"))->isVisible());
     QVERIFY(!ui.item(QStringLiteral("stroke-guide-replay"))->isVisible());
-    QCOMPARE(UiView::accessibleName(ui.item(QStringLiteral("stroke-guide-no-data"))), QStringLiteral("山，笔画数据开发中"));
+    QCOMPARE(UiView::accessibleName(ui.item(QStringLiteral("stroke-guide-no-data"))), QStringLiteral("龘，笔画数据开发中"));
     ui.grab(QStringLiteral("stroke-guide-no-data"));
     QTest::qWait(1300);
     QCOMPARE(completed.count(), 0);
@@ -218,6 +223,72 @@ void TestStrokeGuide::writingBoxPixels()
     guideUi.grab(QStringLiteral("stroke-guide-playing"));
     QCOMPARE(UiView::accessibleName(guideUi.item(QStringLiteral("stroke-guide-replay"))), QStringLiteral("重新播放"));
     QVERIFY(guideUi.warnings.isEmpty());
+}
+
+void TestStrokeGuide::strokeShape_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("stroke");
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("横 keeps its width") << QStringLiteral("十") << 0 << 0.9 << 1.0;
+    // 小's 竖钩 turns sharply into its hook for its last 16 px of 61 at 100 px.
+    QTest::newRow("hook body") << QStringLiteral("小") << 0 << 0.7 << 1.0;
+    QTest::newRow("hook tip") << QStringLiteral("小") << 0 << 1.0 << 0.3;
+    QTest::newRow("撇 thins to its end") << QStringLiteral("人") << 0 << 1.0 << 0.3;
+    QTest::newRow("捺 swells before its end") << QStringLiteral("人") << 1 << 0.8 << 1.25;
+    QTest::newRow("点 starts fine") << QStringLiteral("火") << 0 << 0.0 << 0.55;
+}
+
+void TestStrokeGuide::strokeShape()
+{
+    QFETCH(QString, character);
+    QFETCH(int, stroke);
+    QFETCH(double, fraction);
+    QFETCH(double, factor);
+    const Stroke &s = strokeOf(character, stroke);
+    QVERIFY2(std::abs(strokes::widthFactor(s, 100, fraction) - factor) < 0.02,
+             qPrintable(QString::number(strokes::widthFactor(s, 100, fraction))));
+    // The outline holds a point just inside the half width there, and none just outside.
+    const double length = strokes::pathLength(s, 100);
+    const QPointF at = strokes::pointAtLength(s, 100, fraction * length);
+    const QPointF ahead = strokes::pointAtLength(s, 100, std::min(length, fraction * length + 0.5))
+                          - strokes::pointAtLength(s, 100, std::max(0.0, fraction * length - 0.5));
+    const QPointF normal = QPointF(-ahead.y(), ahead.x()) / std::hypot(ahead.x(), ahead.y());
+    const QPainterPath outline = strokes::shapedPath(s, 100, 8, 1.0);
+    QVERIFY(outline.contains(at + normal * (4 * factor - 0.3)));
+    QVERIFY(!outline.contains(at + normal * (4 * factor + 0.6)));
+    QVERIFY(strokes::shapedPath(s, 100, 8, 0).isEmpty());
+}
+
+// 猫 comes from the packaged stroke data: mid-way through its second stroke the first is drawn in
+// ink and the second grows in the pen's colour from its start.
+void TestStrokeGuide::packagedCharacterMidAnimation()
+{
+    UiView ui;
+    QVERIFY(ui.load("Item { StrokeGuide { anchors.centerIn: parent; character: \"猫\"; size: 200 } }", QSize(320, 340)));
+    auto *guide = ui.root()->findChild<StrokeGuideController *>();
+    QVERIFY(guide->hasData());
+    QCOMPARE(guide->strokeCount(), 11);
+    QTRY_VERIFY_WITH_TIMEOUT(guide->currentStroke() == 1 && guide->progress() > 0.6 && guide->progress() < 0.95, 4000);
+    QCOMPARE(guide->headerText(), QStringLiteral("第 2/11 笔"));
+    QCOMPARE(guide->currentStrokeName(), QStringLiteral("弯钩"));
+    const QImage image = ui.grab(QStringLiteral("stroke-guide-packaged"));
+    QQuickItem *box = ui.item(QStringLiteral("stroke-guide-box"));
+    const QPointF origin = box->mapToScene(QPointF(0, 0));
+    const auto pixel = [&](const Stroke &stroke, double fraction) {
+        const double length = strokes::pathLength(stroke, 200);
+        return ui.pixelAt(image, (origin + strokes::pointAtLength(stroke, 200, fraction * length)).toPoint());
+    };
+    const Stroke &first = strokeOf(QStringLiteral("猫"), 0);
+    const Stroke &second = strokeOf(QStringLiteral("猫"), 1);
+    const QColor finished = pixel(first, 0.4);
+    QVERIFY2(finished.red() < 90 && finished.green() < 90 && finished.blue() < 90, qPrintable(finished.name()));
+    const QColor drawing = pixel(second, 0.2);
+    QVERIFY2(drawing.red() > 200 && drawing.green() < 120 && drawing.blue() < 110, qPrintable(drawing.name()));
+    const QColor ahead = pixel(second, 1.0);
+    QVERIFY2(ahead.red() > 200 && ahead.green() > 200, qPrintable(ahead.name()));
+    QVERIFY(ui.warnings.isEmpty());
 }
 
 QTEST_MAIN(TestStrokeGuide)

@@ -63,6 +63,9 @@ public:
     // Deletes the learning state holder; the next reader gets a fresh one.
     void discardLearningState();
 
+    // The preferences store this scope works over (null: the process-wide one).
+    PreferencesStore *preferences() const { return overrides_.prefs; }
+
     // The number of background replays started by child selections (for tests and diagnostics).
     int replaysStarted() const { return replaysStarted_; }
 

@@ -278,6 +278,19 @@ bool LocalStorageService::hasActiveEyeCareOverride(qint64 userId) const
     return until && Clock::instance().nowMicros() / 1000 < *until;
 }
 
+// --- Tracing check ---
+
+bool LocalStorageService::getStrokeAwareTracing(qint64 userId) const
+{
+    return prefs().getInt(scopedKey(QStringLiteral("stroke_aware_tracing"), {num(userId)})).value_or(0) == 1;
+}
+
+QCoro::Task<void> LocalStorageService::saveStrokeAwareTracing(qint64 userId, bool on)
+{
+    prefs().setInt(scopedKey(QStringLiteral("stroke_aware_tracing"), {num(userId)}), on ? 1 : 0);
+    co_return;
+}
+
 // --- Parent PIN ---
 
 std::optional<QString> LocalStorageService::getParentPin(qint64 userId) const

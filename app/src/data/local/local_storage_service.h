@@ -53,6 +53,11 @@ public:
     QCoro::Task<void> allowEyeCareOverride(qint64 userId);
     bool hasActiveEyeCareOverride(qint64 userId) const;
 
+    // --- Tracing check of the write step (per parent account) ---
+    // Whether tracing follows the strokes; false (the basic rule) unless a parent turned it on.
+    bool getStrokeAwareTracing(qint64 userId) const;
+    QCoro::Task<void> saveStrokeAwareTracing(qint64 userId, bool on);
+
     // --- Parent PIN (per parent account) ---
     std::optional<QString> getParentPin(qint64 userId) const;
     QCoro::Task<void> saveParentPin(qint64 userId, QString pin);

@@ -1,6 +1,9 @@
 #include "data/strokes/stroke_data_repository.h"
 
+#include <QFile>
 #include <QHash>
+#include <deque>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -216,11 +219,178 @@ const Table &table()
     return built;
 }
 
+// The packaged stroke resource written by tools/strokes: "MTSO", a version byte, the stroke names,
+// then per character its text, its strokes and their points (see tools/strokes/build.mjs). The
+// index of where each character starts is made when the resource is read; a character's record is
+// decoded on its first lookup and kept.
+class PackagedStrokes {
+public:
+    static PackagedStrokes &instance()
+    {
+        static PackagedStrokes packaged;
+        return packaged;
+    }
+
+    static bool &loaded()
+    {
+        static bool isLoaded = false;
+        return isLoaded;
+    }
+
+    const CharacterStrokeData *find(const QString &character)
+    {
+        const auto known = decoded_.constFind(character);
+        if (known != decoded_.constEnd())
+            return *known;
+        const auto at = offsets_.constFind(character);
+        if (at == offsets_.constEnd())
+            return nullptr;
+        std::optional<CharacterStrokeData> data = decodeAt(*at);
+        const CharacterStrokeData *record = nullptr;
+        if (data && data->totalStrokes() > 0) {
+            records_.push_back(std::move(*data));
+            record = &records_.back();
+        }
+        decoded_.insert(character, record);
+        return record;
+    }
+
+    QStringList characters() const { return order_; }
+
+private:
+    static constexpr const char *resourcePath = ":/mingtu/strokes/stroke_order.bin";
+
+    PackagedStrokes()
+    {
+        loaded() = true;
+        QFile file(QString::fromLatin1(resourcePath));
+        if (file.open(QIODevice::ReadOnly))
+            bytes_ = file.readAll();
+        // A damaged or missing resource leaves every character of it without data.
+        if (!index()) {
+            offsets_.clear();
+            order_.clear();
+            names_.clear();
+        }
+    }
+
+    bool has(qsizetype n) const { return at_ + n <= bytes_.size(); }
+    std::optional<quint8> u8()
+    {
+        if (!has(1))
+            return std::nullopt;
+        return quint8(bytes_[at_++]);
+    }
+    std::optional<quint16> u16()
+    {
+        if (!has(2))
+            return std::nullopt;
+        const quint16 v = quint16(quint8(bytes_[at_]) | (quint8(bytes_[at_ + 1]) << 8));
+        at_ += 2;
+        return v;
+    }
+    std::optional<QString> text()
+    {
+        const auto length = u8();
+        if (!length || !has(*length))
+            return std::nullopt;
+        const QString s = QString::fromUtf8(bytes_.constData() + at_, *length);
+        at_ += *length;
+        return s;
+    }
+    // Steps over one character's strokes; false when the data ends inside them.
+    bool skipStrokes()
+    {
+        const auto strokes = u8();
+        if (!strokes)
+            return false;
+        for (int i = 0; i < *strokes; ++i) {
+            const auto name = u8();
+            const auto points = u8();
+            if (!name || !points || !has(qsizetype(*points) * 4))
+                return false;
+            at_ += qsizetype(*points) * 4;
+        }
+        return true;
+    }
+
+    bool index()
+    {
+        at_ = 0;
+        if (!bytes_.startsWith("MTSO"))
+            return false;
+        at_ = 4;
+        const auto version = u8();
+        const auto nameCount = u8();
+        if (version != 1 || !nameCount)
+            return false;
+        for (int i = 0; i < *nameCount; ++i) {
+            const auto name = text();
+            if (!name)
+                return false;
+            names_ << *name;
+        }
+        const auto count = u16();
+        if (!count)
+            return false;
+        offsets_.reserve(*count);
+        for (int i = 0; i < *count; ++i) {
+            const auto character = text();
+            if (!character)
+                return false;
+            const qsizetype start = at_;
+            if (!skipStrokes())
+                return false;
+            if (!offsets_.contains(*character))
+                order_ << *character;
+            offsets_.insert(*character, start);
+        }
+        return true;
+    }
+
+    std::optional<CharacterStrokeData> decodeAt(qsizetype offset)
+    {
+        at_ = offset;
+        const auto strokes = u8();
+        if (!strokes)
+            return std::nullopt;
+        CharacterStrokeData data;
+        data.strokes.reserve(*strokes);
+        for (int i = 0; i < *strokes; ++i) {
+            const auto name = u8();
+            const auto count = u8();
+            if (!name || !count || *name >= names_.size())
+                return std::nullopt;
+            Stroke stroke{names_[*name], {}};
+            stroke.points.reserve(*count);
+            for (int p = 0; p < *count; ++p) {
+                const auto x = u16();
+                const auto y = u16();
+                if (!x || !y)
+                    return std::nullopt;
+                stroke.points.append(StrokePoint{*x / 10000.0, *y / 10000.0});
+            }
+            data.strokes.append(std::move(stroke));
+        }
+        return data;
+    }
+
+    QByteArray bytes_;
+    qsizetype at_ = 0;
+    QStringList names_;
+    QStringList order_;
+    QHash<QString, qsizetype> offsets_;
+    QHash<QString, const CharacterStrokeData *> decoded_;
+    std::deque<CharacterStrokeData> records_; // stable addresses
+};
+
 } // namespace
 
 const CharacterStrokeData *StrokeDataRepository::getStrokeData(const QString &character)
 {
-    return table().byCharacter.value(character, nullptr);
+    if (const CharacterStrokeData *built = table().byCharacter.value(character, nullptr))
+        return built;
+    return packagedStrokeData(character);
 }
 
 QStringList StrokeDataRepository::characters()
@@ -229,6 +399,21 @@ QStringList StrokeDataRepository::characters()
     for (const auto &row : table().rows)
         characters << row.first;
     return characters;
+}
+
+const CharacterStrokeData *StrokeDataRepository::packagedStrokeData(const QString &character)
+{
+    return PackagedStrokes::instance().find(character);
+}
+
+QStringList StrokeDataRepository::packagedCharacters()
+{
+    return PackagedStrokes::instance().characters();
+}
+
+bool StrokeDataRepository::packagedResourceLoaded()
+{
+    return PackagedStrokes::loaded();
 }
 
 } // namespace mt

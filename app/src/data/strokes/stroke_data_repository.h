@@ -26,14 +26,25 @@ struct CharacterStrokeData {
     int totalStrokes() const { return int(strokes.size()); }
 };
 
-// The stroke order of the characters built into the application. The table is made on the first
-// lookup and shared, unchanged, by every reader for the life of the process.
+// The stroke order of the characters the application teaches. The 26 characters of the built-in
+// table keep the table's own values; every other curriculum character is answered from the packaged
+// stroke resource, which is read the first time a lookup misses the table (never at start-up) and
+// only once. A record, once made, is shared unchanged by every reader for the life of the process.
+// Lookups happen on the user-interface thread only.
 class StrokeDataRepository {
 public:
     // The data stored under exactly this text (no trimming or normalisation); null when none.
     static const CharacterStrokeData *getStrokeData(const QString &character);
-    // The characters of the table, in its order.
+    // The characters of the built-in table, in its order.
     static QStringList characters();
+
+    // The packaged resource alone, without the table (null when the resource has no such
+    // character); reading it loads the resource as a table miss does.
+    static const CharacterStrokeData *packagedStrokeData(const QString &character);
+    // The characters of the packaged resource, in its order.
+    static QStringList packagedCharacters();
+    // Whether the packaged resource has been read yet.
+    static bool packagedResourceLoaded();
 };
 
 } // namespace mt

@@ -22,9 +22,17 @@ MtPageBackground {
 
     signal navigationRequested(string location)
 
+    // The parent's choice of tracing check for this account.
+    StrokeTracingSetting {
+        id: tracingSetting
+        scope: AppContext.scope
+        userId: root.userId || 0
+    }
+
     LearnSessionController {
         id: controller
         userId: root.userId || 0
+        strokeAwareTracing: tracingSetting.strokeAware
         isReview: root.reviewMode
         selection: root.selection === undefined ? null : root.selection
         selectionError: root.selectionError

@@ -5,6 +5,7 @@
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
 #include "data/api/api_client.h"
+#include "data/strokes/stroke_data_repository.h"
 #include "state/character_notifier.h"
 
 #include <QJsonValue>
@@ -362,7 +363,35 @@ QString LearnSessionController::meaningButtonLabel() const
 
 QString LearnSessionController::writeFeedback() const
 {
-    return flags_.traced ? QStringLiteral("已经描过一遍") : QStringLiteral("用手指沿着浅色字描一遍");
+    if (flags_.traced)
+        return QStringLiteral("已经描过一遍");
+    if (!strokeCheckActive())
+        return QStringLiteral("用手指沿着浅色字描一遍");
+    if (retryStroke_)
+        return QStringLiteral("第 %1 笔再试一次").arg(*retryStroke_);
+    if (!tracedStrokes_.isEmpty())
+        return QStringLiteral("第 %1 笔写对了，接着写第 %2 笔").arg(tracedStrokes_.size()).arg(tracedStrokes_.size() + 1);
+    return QStringLiteral("按笔顺一笔一笔描这个字");
+}
+
+bool LearnSessionController::strokeCheckActive() const
+{
+    if (!strokeAware_)
+        return false;
+    const std::optional<Character> c = currentChar();
+    return c && StrokeDataRepository::getStrokeData(c->character) != nullptr;
+}
+
+void LearnSessionController::setStrokeAwareTracing(bool on)
+{
+    if (on == strokeAware_)
+        return;
+    strokeAware_ = on;
+    // A change of mode starts the trace over under the new rule; what was earned stays.
+    resetTraceFields();
+    resetStrokeAttempt();
+    emit strokeAwareTracingChanged();
+    emit stepChanged();
 }
 
 QString LearnSessionController::writeCanvasLabel() const
@@ -501,6 +530,16 @@ void LearnSessionController::resetTraceFields()
     traceLastPoint_.reset();
     tracePathLength_ = 0;
     traceLeftGrid_ = false;
+    strokePoints_.clear();
+}
+
+void LearnSessionController::resetStrokeAttempt()
+{
+    tracedStrokes_.clear();
+    strokePoints_.clear();
+    attemptStartedAt_.reset();
+    attemptPathLength_ = 0;
+    retryStroke_.reset();
 }
 
 void LearnSessionController::resetAnswer()
@@ -520,6 +559,7 @@ void LearnSessionController::resetCharacterFlags()
     selectedOptionId_.reset();
     testPromptPlayed_ = false;
     resetTraceFields();
+    resetStrokeAttempt();
     setAudioError(std::nullopt);
     emit stepChanged();
     emit testChanged();
@@ -885,6 +925,15 @@ void LearnSessionController::traceDown(double x, double y, double timestampMs)
     traceLastPoint_ = QPointF(x, y);
     tracePathLength_ = 0;
     traceLeftGrid_ = !insideWritingGuide(x, y, gridSide_);
+    if (strokeCheckActive()) {
+        // A pen that goes down on a finished character starts it over.
+        const CharacterStrokeData *data = StrokeDataRepository::getStrokeData(currentChar()->character);
+        if (tracedStrokes_.size() >= data->totalStrokes())
+            resetStrokeAttempt();
+        if (tracedStrokes_.isEmpty())
+            attemptStartedAt_ = timestampMs;
+        strokePoints_ = {QPointF(x, y)};
+    }
 }
 
 void LearnSessionController::traceMove(double x, double y, double)
@@ -894,16 +943,56 @@ void LearnSessionController::traceMove(double x, double y, double)
     traceLastPoint_ = QPointF(x, y);
     if (!insideWritingGuide(x, y, gridSide_))
         traceLeftGrid_ = true;
+    if (traceStartedAt_ && !strokePoints_.isEmpty())
+        strokePoints_.append(QPointF(x, y));
 }
 
 void LearnSessionController::traceUp(double, double, double timestampMs)
 {
     if (!traceStartedAt_)
         return;
-    const qint64 duration = qint64(std::llround(timestampMs - *traceStartedAt_));
-    setTraced(isValidWritingTrace(duration, !traceLeftGrid_, tracePathLength_));
+    if (strokeCheckActive() && !strokePoints_.isEmpty()) {
+        strokeTraceUp(timestampMs);
+    } else {
+        const qint64 duration = qint64(std::llround(timestampMs - *traceStartedAt_));
+        setTraced(isValidWritingTrace(duration, !traceLeftGrid_, tracePathLength_));
+    }
     traceStartedAt_.reset();
     traceLastPoint_.reset();
+    strokePoints_.clear();
+}
+
+// The stroke just lifted is compared with the next expected stroke: a match joins the attempt, a
+// miss (or a stroke that left the grid) is dropped and named for another try. The attempt counts
+// once every stroke matched and the basic rule holds for it as a whole (inside the grid, long
+// enough, not too quick).
+void LearnSessionController::strokeTraceUp(double timestampMs)
+{
+    const CharacterStrokeData *data = StrokeDataRepository::getStrokeData(currentChar()->character);
+    TracedStroke stroke;
+    stroke.reserve(strokePoints_.size());
+    for (const QPointF &p : std::as_const(strokePoints_))
+        stroke.append(toModelUnit(p, gridSide_));
+    QList<TracedStroke> attempt = tracedStrokes_;
+    attempt.append(stroke);
+    const StrokeTraceVerdict verdict = checkStrokeTrace(*data, attempt);
+    if (traceLeftGrid_ || verdict.retryStroke || verdict.extra) {
+        retryStroke_ = int(tracedStrokes_.size()) + 1;
+    } else {
+        retryStroke_.reset();
+        tracedStrokes_ = attempt;
+        attemptPathLength_ += tracePathLength_;
+    }
+    bool traced = false;
+    if (tracedStrokes_.size() == data->totalStrokes() && attemptStartedAt_) {
+        const qint64 duration = qint64(std::llround(timestampMs - *attemptStartedAt_));
+        traced = isValidWritingTrace(duration, true, attemptPathLength_);
+        // Every stroke matched but the whole fell short of the basic rule: start over.
+        if (!traced)
+            resetStrokeAttempt();
+    }
+    flags_.traced = traced;
+    emit stepChanged();
 }
 
 void LearnSessionController::traceCancel() { resetTraceFields(); }
@@ -911,7 +1000,9 @@ void LearnSessionController::traceCancel() { resetTraceFields(); }
 void LearnSessionController::clearTrace()
 {
     resetTraceFields();
+    resetStrokeAttempt();
     setTraced(false);
+    emit stepChanged();
 }
 
 // The test step -----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "data/local/sync_service.h"
 #include "data/models/character.h"
 #include "presentation/learn/learn_rules.h"
+#include "presentation/learn/stroke_trace_check.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -52,6 +53,9 @@ class LearnSessionController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY parametersChanged)
     Q_PROPERTY(bool animationsOff READ animationsOff WRITE setAnimationsOff NOTIFY parametersChanged)
     Q_PROPERTY(double writingGridSide READ writingGridSide WRITE setWritingGridSide NOTIFY parametersChanged)
+    // The account's choice of tracing check: false (the default) accepts one trace by the basic
+    // rule; true follows the strokes for characters with stroke data. It may change at any time.
+    Q_PROPERTY(bool strokeAwareTracing READ strokeAwareTracing WRITE setStrokeAwareTracing NOTIFY strokeAwareTracingChanged)
 
     // The page around the steps.
     Q_PROPERTY(QString bodyState READ bodyState NOTIFY sessionChanged)
@@ -78,6 +82,12 @@ class LearnSessionController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString writeFeedback READ writeFeedback NOTIFY stepChanged)
     Q_PROPERTY(QString writeCanvasLabel READ writeCanvasLabel NOTIFY stepChanged)
     Q_PROPERTY(QString clearTraceHint READ clearTraceHint NOTIFY stepChanged)
+    // The stroke-aware check applies to the current character (the mode is on and it has data).
+    Q_PROPERTY(bool strokeCheckActive READ strokeCheckActive NOTIFY stepChanged)
+    // Strokes of the running attempt that matched, in order; the stroke to try again (1-based, 0
+    // when none).
+    Q_PROPERTY(int tracedStrokeCount READ tracedStrokeCount NOTIFY stepChanged)
+    Q_PROPERTY(int retryStroke READ retryStroke NOTIFY stepChanged)
     Q_PROPERTY(QString mascotMood READ mascotMood NOTIFY mascotMoodChanged)
     Q_PROPERTY(QString audioError READ audioError NOTIFY audioErrorChanged)
 
@@ -134,6 +144,8 @@ public:
     void setAnimationsOff(bool off);
     double writingGridSide() const { return gridSide_; }
     void setWritingGridSide(double side);
+    bool strokeAwareTracing() const { return strokeAware_; }
+    void setStrokeAwareTracing(bool on);
 
     QString bodyState() const;
     QString bodyText() const;
@@ -160,6 +172,9 @@ public:
     QString writeFeedback() const;
     QString writeCanvasLabel() const;
     QString clearTraceHint() const;
+    bool strokeCheckActive() const;
+    int tracedStrokeCount() const { return int(tracedStrokes_.size()); }
+    int retryStroke() const { return retryStroke_.value_or(0); }
     QString mascotMood() const { return mascotMood_; }
     QString audioError() const { return audioError_.value_or(QString()); }
 
@@ -223,6 +238,7 @@ public:
 
 signals:
     void parametersChanged();
+    void strokeAwareTracingChanged();
     void sessionChanged();
     void stepChanged();
     void testChanged();
@@ -285,6 +301,9 @@ private:
     void setAudioError(std::optional<QString> text);
     void setTraced(bool traced);
     void resetTraceFields();
+    void resetStrokeAttempt();
+    // The stroke-aware check of a finished pen stroke.
+    void strokeTraceUp(double timestampMs);
     void onNotifierChanged();
 
     // Parameters and collaborators.
@@ -319,6 +338,14 @@ private:
     std::optional<QPointF> traceLastPoint_;
     double tracePathLength_ = 0;
     bool traceLeftGrid_ = false;
+    // The stroke-aware attempt: the matched strokes so far, the points of the running stroke (grid
+    // pixels), when the attempt's first stroke began and the length drawn in it.
+    bool strokeAware_ = false;
+    QList<TracedStroke> tracedStrokes_;
+    QList<QPointF> strokePoints_;
+    std::optional<double> attemptStartedAt_;
+    double attemptPathLength_ = 0;
+    std::optional<int> retryStroke_;
     QMap<qint64, int> wrongCounts_;
     QMap<qint64, QJsonObject> responses_;
     std::optional<SyncState> lastSyncState_;

@@ -14,14 +14,6 @@ const QColor inkColor = QColor::fromRgba(0xFF302824);
 const QColor penColor = QColor::fromRgba(0xFFE95B3F);
 const QColor penTipColor = QColor::fromRgba(0xFFB83F2B);
 
-QPen roundPen(const QColor &color, double width)
-{
-    QPen pen(color, width);
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    return pen;
-}
-
 } // namespace
 
 StrokeCanvas::StrokeCanvas(QQuickItem *parent) : QQuickPaintedItem(parent)
@@ -100,11 +92,10 @@ void StrokeCanvas::paintFinished(QPainter *painter) const
     if (!data_)
         return;
     const double size = width();
-    painter->setPen(roundPen(inkColor, 0.04 * size));
-    painter->setBrush(Qt::NoBrush);
+    painter->setPen(Qt::NoPen);
     const int finished = std::min(strokeIndex_, data_->totalStrokes());
     for (int i = 0; i < finished; ++i)
-        painter->drawPath(strokes::fullPath(data_->strokes[i], size));
+        painter->fillPath(strokes::shapedPath(data_->strokes[i], size, 0.04 * size, 1.0), inkColor);
 }
 
 void StrokeCanvas::paintCurrent(QPainter *painter) const
@@ -113,13 +104,11 @@ void StrokeCanvas::paintCurrent(QPainter *painter) const
         return;
     const Stroke &stroke = data_->strokes[strokeIndex_];
     const double size = width();
-    painter->setPen(roundPen(penColor, 0.05 * size));
-    painter->setBrush(Qt::NoBrush);
+    painter->setPen(Qt::NoPen);
     if (progress_ > 0)
-        painter->drawPath(strokes::partialPath(stroke, size, progress_));
+        painter->fillPath(strokes::shapedPath(stroke, size, 0.05 * size, progress_), penColor);
     if (progress_ > 0 && progress_ < 1) {
         const double drawn = strokes::pathLength(stroke, size) * progress_;
-        painter->setPen(Qt::NoPen);
         painter->setBrush(penTipColor);
         painter->drawEllipse(strokes::pointAtLength(stroke, size, drawn), 0.03 * size, 0.03 * size);
     }

@@ -2,6 +2,7 @@
 
 #include <QLineF>
 #include <algorithm>
+#include <cmath>
 
 namespace mt::strokes {
 
@@ -63,6 +64,125 @@ QPainterPath partialPath(const Stroke &stroke, double size, double progress)
         }
         path.lineTo(b);
         walked += segment;
+    }
+    return path;
+}
+
+namespace {
+
+double lerp(double a, double b, double t) { return a + (b - a) * std::clamp(t, 0.0, 1.0); }
+
+// Where a hook begins, as a fraction of the stroke's length: at the last turn when the last segment
+// is short and turns sharply away from the one before, otherwise in the last 15 %.
+double hookStart(const Stroke &stroke, double size)
+{
+    const qsizetype n = stroke.points.size();
+    const double total = pathLength(stroke, size);
+    if (n >= 3 && total > 0) {
+        const QLineF last(scaled(stroke.points[n - 2], size), scaled(stroke.points[n - 1], size));
+        const QLineF before(scaled(stroke.points[n - 3], size), scaled(stroke.points[n - 2], size));
+        const double turn = std::abs(std::remainder(last.angle() - before.angle(), 360.0));
+        if (turn > 35 && last.length() < 0.4 * total)
+            return 1 - last.length() / total;
+    }
+    return 0.85;
+}
+
+double signedArea(const QPolygonF &polygon)
+{
+    double area = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF &a = polygon[i];
+        const QPointF &b = polygon[(i + 1) % polygon.size()];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    return area / 2;
+}
+
+// Every piece of the outline is wound the same way (positive area), so that overlapping pieces add
+// up under the non-zero rule instead of cancelling each other.
+void addPiece(QPainterPath &path, QPolygonF polygon)
+{
+    if (signedArea(polygon) < 0)
+        std::reverse(polygon.begin(), polygon.end());
+    path.addPolygon(polygon);
+    path.closeSubpath();
+}
+
+void addDisc(QPainterPath &path, QPointF centre, double radius)
+{
+    QPolygonF disc;
+    constexpr int corners = 20;
+    for (int k = 0; k < corners; ++k) {
+        const double angle = 2 * M_PI * k / corners;
+        disc << centre + QPointF(std::cos(angle), std::sin(angle)) * radius;
+    }
+    addPiece(path, disc);
+}
+
+} // namespace
+
+double widthFactor(const Stroke &stroke, double size, double fraction)
+{
+    const QString &name = stroke.name;
+    const double t = std::clamp(fraction, 0.0, 1.0);
+    if (name.endsWith(QStringLiteral("钩"))) {
+        const double from = hookStart(stroke, size);
+        return t <= from ? 1.0 : lerp(1.0, 0.3, (t - from) / std::max(1e-6, 1 - from));
+    }
+    if (name.endsWith(QStringLiteral("撇")))
+        return t <= 0.55 ? 1.0 : lerp(1.0, 0.3, (t - 0.55) / 0.45);
+    if (name.endsWith(QStringLiteral("提")))
+        return t <= 0.3 ? 1.0 : lerp(1.0, 0.3, (t - 0.3) / 0.7);
+    if (name == QStringLiteral("捺"))
+        return t <= 0.8 ? lerp(0.6, 1.25, t / 0.8) : lerp(1.25, 0.5, (t - 0.8) / 0.2);
+    if (name == QStringLiteral("点"))
+        return lerp(0.55, 1.15, t);
+    return 1.0;
+}
+
+QPainterPath shapedPath(const Stroke &stroke, double size, double penWidth, double progress)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    if (stroke.points.isEmpty() || progress <= 0)
+        return path;
+    const double total = pathLength(stroke, size);
+    const auto radiusAt = [&](double walked) {
+        return 0.5 * penWidth * widthFactor(stroke, size, total > 0 ? walked / total : 0);
+    };
+    const QPointF first = scaled(stroke.points.first(), size);
+    const double r0 = radiusAt(0);
+    addDisc(path, first, r0);
+    if (total <= 0)
+        return path;
+    const double drawn = total * std::clamp(progress, 0.0, 1.0);
+    // Pieces of at most 3 pixels, so that the width changes smoothly along a taper.
+    const double piece = 3.0;
+    double walked = 0;
+    for (qsizetype i = 1; i < stroke.points.size() && walked < drawn; ++i) {
+        const QPointF a = scaled(stroke.points[i - 1], size);
+        const QPointF b = scaled(stroke.points[i], size);
+        const double segment = QLineF(a, b).length();
+        if (segment <= 0)
+            continue;
+        const QPointF along = (b - a) / segment;
+        const QPointF normal(-along.y(), along.x());
+        const double end = std::min(segment, drawn - walked);
+        const int pieces = std::max(1, int(std::ceil(end / piece)));
+        QPointF p0 = a;
+        double rA = radiusAt(walked);
+        for (int k = 1; k <= pieces; ++k) {
+            const double s = end * k / pieces;
+            const QPointF p1 = a + along * s;
+            const double rB = radiusAt(walked + s);
+            addPiece(path, QPolygonF{p0 - normal * rA, p1 - normal * rB, p1 + normal * rB, p0 + normal * rA});
+            p0 = p1;
+            rA = rB;
+        }
+        // A round join (or the round end where the drawn part stops).
+        addDisc(path, p0, rA);
+        walked += end;
     }
     return path;
 }
