@@ -81,7 +81,11 @@ class TestAppShell : public QObject {
         QString title() const
         {
             QQuickItem *t = ui->item(QStringLiteral("placeholder-title"));
-            return t ? t->property("text").toString() : QString();
+            if (t)
+                return t->property("text").toString();
+            // A built page names itself.
+            QQuickItem *page = ui->item(QStringLiteral("eye-care-gate-page"))->property("item").value<QQuickItem *>();
+            return page ? page->property("title").toString() : QString();
         }
     };
 
@@ -336,7 +340,7 @@ private slots:
         app->router()->go(QStringLiteral("/parent?tab=eye-care"));
         app->router()->go(QStringLiteral("/book")); // back under the lock
         QTRY_VERIFY(rest->isVisible());
-        QCOMPARE(*built, (QStringList{"placeholder-page:家长中心", "placeholder-page:家长中心"}));
+        QCOMPARE(*built, (QStringList{"parent-page:家长中心", "parent-page:家长中心"}));
 
         // Signed out on a locked page: the sign-in page, and nothing of the old page.
         built->clear();

@@ -13,7 +13,7 @@ Item {
 
     // The pages that exist so far, by the name the route table gives them; every other routed
     // page shows a placeholder with its title until its screen is built.
-    readonly property var builtPages: ["SplashPage", "LoginPage", "ChildSelectPage", "NotFoundPage", "LearnPage"]
+    readonly property var builtPages: ["SplashPage", "LoginPage", "ChildSelectPage", "NotFoundPage", "LearnPage", "ParentPage"]
     readonly property var placeholders: ({
         "HomePage": { title: "首页", navIndex: 0 },
         "LearnHubPage": { title: "本课学习", navIndex: -1 },
@@ -21,7 +21,6 @@ Item {
         "BookPage": { title: "绘本", navIndex: 2 },
         "ReviewPage": { title: "复习", navIndex: 1 },
         "GrowthMapPage": { title: "成长地图", navIndex: 3 },
-        "ParentPage": { title: "家长中心", navIndex: 4 },
         "AIRecommendHome": { title: "今日推荐", navIndex: -1 },
         "PlacementTestScreen": { title: "识字测评", navIndex: -1 },
         "LearningAnalysisScreen": { title: "学习分析", navIndex: -1 }

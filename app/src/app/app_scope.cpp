@@ -78,6 +78,11 @@ CharacterApi AppScope::characterApi()
     return CharacterApi(apiClient(), LocalStorageService(overrides_.prefs, overrides_.credentials));
 }
 
+LocalStorageService AppScope::storage() const
+{
+    return LocalStorageService(overrides_.prefs, overrides_.credentials);
+}
+
 void AppScope::discardLearningState()
 {
     if (!learningState_)

@@ -58,6 +58,9 @@ public:
     CharacterNotifier *learningState();
     // The character service over this scope's client and store (recording answers, replays).
     CharacterApi characterApi();
+    // A handle of this scope's device store (opened by its own init), for the pages that keep
+    // account settings.
+    LocalStorageService storage() const;
     // Deletes the learning state holder; the next reader gets a fresh one.
     void discardLearningState();
 
