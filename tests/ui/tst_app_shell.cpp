@@ -332,7 +332,7 @@ private slots:
         app->router()->go(QStringLiteral("/parent?tab=eye-care"));
         app->router()->go(QStringLiteral("/book")); // back under the lock
         QTRY_VERIFY(rest->isVisible());
-        QCOMPARE(*built, (QStringList{"placeholder-page:家长中心", "placeholder-page:家长中心"}));
+        QCOMPARE(*built, (QStringList{"parent-page:家长中心", "parent-page:家长中心"}));
 
         // Signed out on a locked page: the sign-in page, and nothing of the old page.
         built->clear();

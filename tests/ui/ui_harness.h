@@ -192,7 +192,8 @@ inline QString shownPageTitle(QQuickItem *root)
     static const QList<QPair<QString, QString>> pages{{QStringLiteral("home-page"), QStringLiteral("首页")},
                                                        {QStringLiteral("review-page"), QStringLiteral("复习")},
                                                        {QStringLiteral("growth-map-page"), QStringLiteral("成长地图")},
-                                                       {QStringLiteral("learn-hub-page"), QStringLiteral("今日识字课")}};
+                                                       {QStringLiteral("learn-hub-page"), QStringLiteral("今日识字课")},
+                                                       {QStringLiteral("parent-page"), QStringLiteral("家长中心")}};
     for (const auto &[name, title] : pages) {
         if (UiView::find(root, name))
             return title;

@@ -300,6 +300,10 @@ std::optional<QString> LocalStorageService::getParentPin(qint64 userId) const
 
 QCoro::Task<void> LocalStorageService::saveParentPin(qint64 userId, QString pin)
 {
+    // Only a PIN of 4 to 6 digits is ever kept; anything else is refused before it is stored.
+    // (The value itself is left out of the error: it is a secret.)
+    if (!isValidParentPin(pin))
+        throw ArgumentError(QStringLiteral("pin"), QVariant(), QStringLiteral("家长密码必须是 4–6 位数字"));
     prefs().setString(scopedKey(QStringLiteral("parent_pin"), {num(userId)}), hashParentPin(pin));
     co_return;
 }

@@ -89,6 +89,36 @@ const std::map<QString, GlyphForms> &glyphs()
          {"<path " MT_STROKE " d='M7 4.5h10v4.5a5 5 0 0 1-10 0zM7 6.5H4.5a3 3 0 0 0 3 4M17 6.5h2.5a3 3 0 0 1-3 4M12 14v3.5M8.5 20h7M9.5 17.5h5'/>",
           "<path " MT_FILL " stroke-width='1.4' d='M7 4.5h10v4.5a5 5 0 0 1-10 0zM9.5 17.5h5v2.5h-5z'/>"
           "<path " MT_LINE " stroke-width='2' d='M7 6.5H4.5a3 3 0 0 0 3 4M17 6.5h2.5a3 3 0 0 1-3 4M12 14v3.5M8.5 20.5h7'/>"}},
+        {QStringLiteral("barChart"),
+         {"<path " MT_STROKE " d='M6 19.5V12M12 19.5V5.5M18 19.5V9.5M3.5 19.5h17'/>",
+          "<g " MT_FILL " stroke-width='1.2'><rect x='4.2' y='11' width='3.6' height='8.5' rx='1'/>"
+          "<rect x='10.2' y='4.5' width='3.6' height='15' rx='1'/><rect x='16.2' y='8.5' width='3.6' height='11' rx='1'/></g>"}},
+        {QStringLiteral("eye"),
+         {"<g " MT_STROKE "><path d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z'/><circle cx='12' cy='12' r='3'/></g>",
+          "<path " MT_FILL " stroke-width='1.4' d='M2.5 12S6 5.5 12 5.5 21.5 12 21.5 12 18 18.5 12 18.5 2.5 12 2.5 12z'/>"
+          "<circle fill='white' cx='12' cy='12' r='3.2'/>"}},
+        {QStringLiteral("timer"),
+         {"<g " MT_STROKE "><circle cx='12' cy='13.5' r='7'/><path d='M12 13.5V10M10 3.5h4M18 6.5l1.2-1.2'/></g>",
+          "<circle " MT_FILL " stroke-width='1.4' cx='12' cy='13.5' r='7.4'/>"
+          "<path fill='none' stroke='white' stroke-width='2' stroke-linecap='round' d='M12 13.5V10'/>"
+          "<path " MT_LINE " stroke-width='2' d='M10 3.5h4M18 6.5l1.2-1.2'/>"}},
+        {QStringLiteral("hourglass"),
+         {"<path " MT_STROKE " d='M6.5 3.5h11M6.5 20.5h11M8 3.5c0 4 4 5.5 4 8.5s-4 4.5-4 8.5M16 3.5c0 4-4 5.5-4 8.5s4 4.5 4 8.5'/>",
+          "<path " MT_FILL " stroke-width='1.4' d='M8 3.5h8c0 4-4 5.5-4 8.5 0-3-4-4.5-4-8.5zM12 12c0 3 4 4.5 4 8.5H8c0-4 4-5.5 4-8.5z'/>"
+          "<path " MT_LINE " stroke-width='2' d='M6.5 3.5h11M6.5 20.5h11'/>"}},
+        {QStringLiteral("gamepad"),
+         {"<g " MT_STROKE "><path d='M7.5 7.5h9a4.5 4.5 0 0 1 4.5 4.5v.5a4 4 0 0 1-7.2 2.5h-3.6A4 4 0 0 1 3 12.5V12a4.5 4.5 0 0 1 4.5-4.5z'/>"
+          "<path d='M7.5 10.5v3M6 12h3'/></g><circle fill='C' cx='15.5' cy='11' r='1.1'/><circle fill='C' cx='17.5' cy='13' r='1.1'/>",
+          "<path " MT_FILL " stroke-width='1.4' d='M7.5 7.5h9a4.5 4.5 0 0 1 4.5 4.5v.5a4 4 0 0 1-7.2 2.5h-3.6A4 4 0 0 1 3 12.5V12a4.5 4.5 0 0 1 4.5-4.5z'/>"
+          "<path fill='none' stroke='white' stroke-width='1.8' stroke-linecap='round' d='M7.5 10.5v3M6 12h3'/>"
+          "<circle fill='white' cx='15.5' cy='11' r='1.1'/><circle fill='white' cx='17.5' cy='13' r='1.1'/>"}},
+        {QStringLiteral("flame"),
+         {"<path " MT_STROKE " d='M12 3.5c.6 3 4.8 5.2 4.8 9.8a4.8 4.8 0 0 1-9.6 0c0-2.1 1-3.7 2.1-4.8.3 1.6 1.1 2.6 2.1 2.6-.5-3.1 0-5.6.6-7.6z'/>",
+          "<path " MT_FILL " stroke-width='1.4' d='M12 3.5c.6 3 4.8 5.2 4.8 9.8a4.8 4.8 0 0 1-9.6 0c0-2.1 1-3.7 2.1-4.8.3 1.6 1.1 2.6 2.1 2.6-.5-3.1 0-5.6.6-7.6z'/>"}},
+        {QStringLiteral("letters"),
+         {"<g " MT_STROKE "><rect x='3.5' y='4' width='17' height='16' rx='3'/><path d='M8 9h8M12 9v7M9 16h6'/></g>",
+          "<rect " MT_FILL " stroke-width='1.4' x='3.5' y='4' width='17' height='16' rx='3'/>"
+          "<path fill='none' stroke='white' stroke-width='2' stroke-linecap='round' d='M8 9h8M12 9v7M9 16h6'/>"}},
         {QStringLiteral("speaker"),
          {"<g " MT_STROKE "><path d='M4 9.5h3.5L12 5.5v13l-4.5-4H4z'/><path d='M15.5 9a4 4 0 0 1 0 6M18 6.5a7.5 7.5 0 0 1 0 11'/></g>",
           "<path " MT_FILL " stroke-width='1.6' d='M4 9.5h3.5L12 5.5v13l-4.5-4H4z'/>"
@@ -131,9 +161,6 @@ const std::map<QString, GlyphForms> &glyphs()
           "<path " MT_FILL " stroke-width='1.4' d='M3 9.5 12 4.5l9 5-9 5z'/>"
           "<path " MT_FILL " stroke-width='1.4' d='M6.5 12.3 12 15.3l5.5-3V16c-1.5 1.5-3.5 2.3-5.5 2.3S8 17.5 6.5 16z'/>"
           "<path " MT_LINE " stroke-width='2' d='M21 9.5v5'/>"}},
-        {QStringLiteral("flame"),
-         {"<path " MT_STROKE " d='M12 21c-3.9 0-6.5-2.7-6.5-6.2 0-3.1 2.1-5 3.4-7 .9 1.3 1.7 2 2.6 2.4C11.6 7 12.6 4.8 14.6 3c.3 2.7 1.7 4.4 3 6.2 1.2 1.6 1.9 3.3 1.9 5.5C19.5 18.3 16.1 21 12 21z'/>",
-          "<path " MT_FILL " stroke-width='1.4' d='M12 21c-3.9 0-6.5-2.7-6.5-6.2 0-3.1 2.1-5 3.4-7 .9 1.3 1.7 2 2.6 2.4C11.6 7 12.6 4.8 14.6 3c.3 2.7 1.7 4.4 3 6.2 1.2 1.6 1.9 3.3 1.9 5.5C19.5 18.3 16.1 21 12 21z'/>"}},
         {QStringLiteral("chevronRight"),
          {"<path " MT_STROKE " d='M9.5 6l6 6-6 6'/>", "<path " MT_LINE " stroke-width='2.8' d='M9.5 6l6 6-6 6'/>"}},
     };

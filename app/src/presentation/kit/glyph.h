@@ -10,7 +10,8 @@ namespace mt {
 // A line glyph of the application's own icon set, drawn in one colour at any size.
 // Each glyph has an outlined and a filled form; names: house, refresh, book, map, family,
 // star, play, check, arrowRight, sparkle, pencil, ear, mail, lock, face, checkCircle, speak,
-// lightbulb, arrowLeft, trophy, speaker, speakerMuted, hand, celebration.
+// lightbulb, arrowLeft, trophy, speaker, speakerMuted, hand, celebration, barChart, eye, timer,
+// hourglass, gamepad, flame, letters.
 class MtGlyph : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
