@@ -15,4 +15,7 @@ for step in recognize practice write test summary; do
   cp "build/screens/xcb/e2e_learn_$step.png" "docs/screenshots/learn-$step.png"
 done
 cp build/screens/xcb/e2e_learn_write_strokes.png docs/screenshots/learn-write-strokes.png
+for page in home map hub review parent_report; do
+  cp "build/screens/xcb/e2e_$page.png" "docs/screenshots/${page//_/-}.png"
+done
 echo "docs/screenshots/ updated"

@@ -83,9 +83,11 @@ ChildFigures childFigures(int64_t child) {
         }
     }
     {
-        Stmt s = d.prepare("SELECT COUNT(DISTINCT book_id) FROM book_records WHERE child_id = ? AND completed = 1");
+        Stmt s = d.prepare("SELECT DISTINCT book_id FROM book_records WHERE child_id = ? AND completed = 1");
         s.bind(1, child);
-        if (s.step()) f.booksRead = s.i64(0);
+        while (s.step())
+            f.booksFinished.insert(s.text(0));
+        f.booksRead = static_cast<int64_t>(f.booksFinished.size());
     }
     {
         Stmt s = d.prepare("SELECT result_level FROM placement_results WHERE child_id = ? AND skipped = 0 ORDER BY id DESC LIMIT 1");

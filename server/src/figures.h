@@ -34,6 +34,7 @@ struct ChildFigures {
     int streak = 0, longestStreak = 0;
     int64_t games = 0, gamesToday = 0, playSeconds = 0;
     int64_t booksRead = 0;  // distinct books read to the end
+    std::set<QString> booksFinished;  // their ids
     bool placementDone = false;
     QString level;  // the last placement result, empty without one
     std::vector<WeakChar> weak;  // weakest first

@@ -2,6 +2,7 @@
 // Same records, same day: same answer.
 #include "api_core.h"
 
+#include "books.h"
 #include "figures.h"
 
 #include <cmath>
@@ -59,6 +60,15 @@ void recommend(const Request &req, Response &res) {
     const QJsonArray reviewChars = remaining(plan, "review", "completedReviewCharIds");
     QJsonArray weak;
     for (size_t i = 0; i < f.weak.size() && i < 3; ++i) weak.append(charItem(f.weak[i].charId));
+    // Books the child can read with the characters known, not yet read, in shelf order.
+    QJsonArray bookItems;
+    for (const QJsonValue &entry : books().shelf()) {
+        const QJsonObject book = entry.toObject();
+        const QString id = book.value(QStringLiteral("id")).toString();
+        if (bookItems.size() < 3 && book.value(QStringLiteral("requiredChars")).toInt() <= f.learned
+            && !f.booksFinished.count(id))
+            bookItems.append(QJsonObject{{QStringLiteral("bookId"), id}, {QStringLiteral("title"), book.value(QStringLiteral("title"))}});
+    }
     QJsonArray games;
     for (const GameInfo &g : gameCatalogue())
         if (f.learned >= g.minLearned) games.append(QJsonObject{{QStringLiteral("gameId"), QString::fromLatin1(g.id)}});
@@ -86,7 +96,7 @@ void recommend(const Request &req, Response &res) {
     ok(res, QJsonObject{{QStringLiteral("newChars"), newChars},
                         {QStringLiteral("reviewChars"), reviewChars},
                         {QStringLiteral("weakChars"), weak},
-                        {QStringLiteral("books"), QJsonArray()},  // no book catalogue on this server yet
+                        {QStringLiteral("books"), bookItems},
                         {QStringLiteral("games"), games},
                         {QStringLiteral("studyPlan"), studyPlan},
                         {QStringLiteral("confidence"), confidence},

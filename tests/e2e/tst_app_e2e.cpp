@@ -13,7 +13,9 @@
 #include "data/api/api_client.h"
 #include "data/local/credential_store.h"
 #include "data/local/preferences_store.h"
+#include "presentation/home/home_controller.h"
 #include "presentation/learn/learn_session_controller.h"
+#include "presentation/parent/parent_report_controller.h"
 #include "presentation/shell/app_context.h"
 #include "presentation/shell/asset_network.h"
 #include "presentation/widgets/stroke_guide_controller.h"
@@ -279,7 +281,8 @@ private slots:
             server.stop();
             QVERIFY(server.start(port, {"--clock-shift-seconds", QString::number(31 * 24 * 3600)}) == port);
             await(app.auth()->loadChildren());
-            QCOMPARE(app.router()->location(), QStringLiteral("/login?from64=") + resume::encode("/review"));
+            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/login?from64=") + resume::encode("/review"),
+                                      10000);
             QTRY_VERIFY(app.item("auth-account"));
             QVERIFY(!app.auth()->isAuthenticated());
 
@@ -446,6 +449,120 @@ private slots:
             QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
         }
         deployment::setAssetHost(QUrl());
+    }
+
+    // A new child's day on the path: the home page's task, the growth map, the learn hub, today's
+    // lesson learned, the home page's new figures, the review page, and the parent centre behind
+    // its first PIN with today's bar of the week.
+    void aDayOnTheDailyPath()
+    {
+        std::unique_ptr<QTemporaryDir> dir = makeTempDir();
+        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
+        ReferenceServer server(dir->filePath("server"));
+        QVERIFY(server.start(0) > 0);
+        AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
+
+        App app(server);
+        QVERIFY(app.open());
+        await(app.auth()->waitForRestore());
+        QVERIFY(await(app.auth()->sendEmailCode(kEmail)));
+        QTRY_VERIFY_WITH_TIMEOUT(!server.lastCode(kEmail).isEmpty(), 10000);
+        QVERIFY(await(app.auth()->registerEmail(kEmail, server.lastCode(kEmail), kPassword, QStringLiteral("妈妈"))));
+        QVERIFY(await(app.auth()->createChild(QStringLiteral("小明"))));
+        QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/"), 10000);
+        app.window->resize(1024, 1100);
+
+        const auto homeController = [&app]() -> HomeController * {
+            QQuickItem *home = app.item("home-page");
+            return home ? home->findChild<HomeController *>() : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(homeController() && !homeController()->loading(), 20000);
+        QCOMPARE(homeController()->error(), QString());
+        QCOMPARE(homeController()->todayNewCount(), 3);
+        QCOMPARE(app.text("home-header-line"), QStringLiteral("今天安排了 3 个新字，先完成这节课。"));
+        app.grab(QStringLiteral("e2e_home"));
+
+        // Home -> map -> hub -> session.
+        app.click("home-main-action");
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/map"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("growth-map-current-course") && app.item("growth-map-current-course")->isVisible(), 20000);
+        QTRY_VERIFY(app.text("growth-map-stats").startsWith(QStringLiteral("已识字 0 字")));
+        app.grab(QStringLiteral("e2e_map"));
+        app.click("growth-map-current-cta");
+        QTRY_VERIFY(app.router()->location().startsWith(QStringLiteral("/learn?")));
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("learn-hub-start") && app.item("learn-hub-start")->isEnabled(), 20000);
+        app.grab(QStringLiteral("e2e_hub"));
+        app.click("learn-hub-start");
+        QTRY_VERIFY(app.router()->location().startsWith(QStringLiteral("/learn/session?")));
+        QTRY_VERIFY(app.item("learn-page"));
+        auto *page = app.item("learn-page")->findChild<LearnSessionController *>();
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->bodyState(), QStringLiteral("content"), 20000);
+        for (const QString &character : {QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("山")}) {
+            learnCharacter(app, page, character, QString());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QTRY_VERIFY(page->summaryVisible());
+        app.click("learn-summary-action");
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/map"));
+
+        // The home page counts the lesson.
+        app.router()->go(QStringLiteral("/"));
+        QTRY_VERIFY_WITH_TIMEOUT(homeController() && !homeController()->loading(), 20000);
+        QCOMPARE(homeController()->error(), QString());
+        QCOMPARE(homeController()->totalLearned(), 3);
+        QCOMPARE(homeController()->todayNewCount(), 0);
+        QCOMPARE(app.text("home-header-line"), QStringLiteral("今天的新字已经完成，可以去复习和读绘本。"));
+
+        app.click("nav-item-1");
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/review"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("review-count") && app.item("review-count")->isVisible(), 20000);
+        QCOMPARE(app.text("review-count"), QStringLiteral("今天没有到期的字"));
+
+        // The parent centre: the first PIN opens it; today's bar holds the three characters.
+        app.click("nav-item-4");
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/parent"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("parent-pin-input") && app.item("parent-pin-input")->isVisible(), 20000);
+        app.type("parent-pin-input", QStringLiteral("2468"));
+        app.click("parent-unlock");
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("parent-unlocked") && app.item("parent-unlocked")->isVisible(), 20000);
+        QQuickItem *report = app.item("parent-report-tab");
+        QVERIFY(report);
+        auto *stats = app.item("parent-page")->findChild<ParentReportController *>();
+        QVERIFY(stats);
+        QTRY_VERIFY_WITH_TIMEOUT(!stats->statsLoading(), 20000);
+        QCOMPARE(stats->statsError(), QString());
+        QVERIFY(stats->todayIndex() >= 0);
+        QCOMPARE(stats->dailyStatsValue().at(stats->todayIndex()).toMap().value("count").toInt(), 3);
+        QTest::qWait(700); // the bars grow
+        app.grab(QStringLiteral("e2e_parent_report"));
+
+        // The next server day: the three characters fall due, and a review session clears them.
+        const int port = server.port();
+        server.stop();
+        QVERIFY(server.start(port, {"--clock-shift-seconds", QString::number(24 * 3600)}) == port);
+        app.router()->go(QStringLiteral("/review"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("review-start") && app.item("review-start")->isEnabled(), 20000);
+        QCOMPARE(app.text("review-count"), QStringLiteral("3 个字需要复习"));
+        app.grab(QStringLiteral("e2e_review"));
+        app.click("review-start");
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/review-session"));
+        QTRY_VERIFY(app.item("learn-page"));
+        page = app.item("learn-page")->findChild<LearnSessionController *>();
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(page->bodyState(), QStringLiteral("content"), 20000);
+        for (int n = 0; n < 3; ++n) {
+            const QString character = page->currentCharacter().value("char").toString();
+            learnCharacter(app, page, character, QString());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QTRY_VERIFY(page->summaryVisible());
+        app.router()->go(QStringLiteral("/review"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("review-count") && app.item("review-count")->isVisible(), 20000);
+        QCOMPARE(app.text("review-count"), QStringLiteral("今天没有到期的字"));
+        QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
     }
 
 private:

@@ -108,6 +108,8 @@ private Q_SLOTS:
         QCOMPARE(rec.value("confidence").toDouble(), 0.5);
         QVERIFY(rec.value("studyPlan").isObject());
         QCOMPARE(rec.value("studyPlan").toObject().value("currentLevel").toString(), QStringLiteral("L1"));
+        // The books a child can read without any character learned.
+        QCOMPARE(texts(rec.value("books"), "title"), (QStringList{QStringLiteral("太阳早上好"), QStringLiteral("数一数")}));
     }
 
     // Each figure moves exactly as the records arrive, and a repeated eventId counts nothing twice.
@@ -173,6 +175,10 @@ private Q_SLOTS:
         QCOMPARE(obj(f, "/stats/overview").value("booksRead").toInt(), 1);
         QCOMPARE(unlocked(f), (QSet<QString>{"first_char", "first_game", "first_book"}));
         QCOMPARE(obj(f, "/stats/overview").value("achievements").toInt(), 3);
+        // A book read is no longer recommended.
+        QVERIFY(s->post("/books/read", reading(f, "good-morning-sun"), f.a.token).accepted());
+        QVERIFY(!texts(obj(f, "/ai/recommend").value("books"), "title").contains(QStringLiteral("太阳早上好")));
+        QVERIFY(texts(obj(f, "/ai/recommend").value("books"), "title").contains(QStringLiteral("数一数")));
 
         // Everything agrees on what learned means.
         const int learned = obj(f, "/stats/overview").value("totalLearned").toInt();

@@ -253,6 +253,12 @@ private slots:
         // The switch turns the reminder off; the end time comes from the picker.
         p->ui.click(p->item("parent-rest-reminder"));
         QVERIFY(!p->settings->restReminder());
+
+        // The tracing check that follows the strokes is off at first; its switch keeps the choice
+        // for the account at once.
+        QVERIFY(!p->item("parent-stroke-aware")->property("checked").toBool());
+        p->ui.click(p->item("parent-stroke-aware"));
+        QTRY_VERIFY(p->session.store.service().getStrokeAwareTracing(kUser));
         p->ui.click(p->item("parent-allowed-end"));
         QQuickItem *hours = nullptr;
         QTRY_VERIFY((hours = UiView::find(p->ui.view.contentItem(), "parent-time-hours")) && hours->isVisible());
@@ -279,7 +285,7 @@ private slots:
         QCOMPARE(saved.value("rest_reminder").toBool(), false);
 
         // Every control of the tabs has a name for assistive technology.
-        for (const char *name : {"parent-tab-report", "parent-tab-children", "parent-tab-eye-care", "parent-rest-reminder",
+        for (const char *name : {"parent-tab-report", "parent-tab-children", "parent-tab-eye-care", "parent-rest-reminder", "parent-stroke-aware",
                                  "parent-daily-limit-slider", "parent-session-limit-slider", "parent-allowed-start",
                                  "parent-allowed-end", "parent-save-settings", "nav-item-4"})
             QVERIFY2(!UiView::accessibleName(p->item(name)).isEmpty(), name);

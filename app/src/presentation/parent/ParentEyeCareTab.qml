@@ -9,6 +9,14 @@ Item {
     id: root
 
     property EyeCareSettingsController controller
+    // The signed-in account, whose tracing check the switch below sets.
+    property var userId: 0
+
+    StrokeTracingSetting {
+        id: tracing
+        scope: AppContext.scope
+        userId: root.userId || 0
+    }
 
     component SliderSetting: Column {
         id: setting
@@ -134,6 +142,58 @@ Item {
                     Material.accent: AppTheme.palette.primary
                     Accessible.name: "到时提醒休息"
                     onToggled: root.controller.restReminder = checked
+                }
+            }
+
+            ParentSectionHeading { text: "描红检查" }
+
+            MtPanel {
+                width: parent.width
+                implicitHeight: 80
+                padding: 16
+                radius: 20
+
+                MtGlyph {
+                    id: pencil
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 26
+                    height: 26
+                    name: "pencil"
+                    color: AppTheme.palette.primary
+                }
+                Column {
+                    anchors.left: pencil.right
+                    anchors.leftMargin: 14
+                    anchors.right: strokeAware.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        width: parent.width
+                        text: tracing.label
+                        color: AppTheme.palette.ink
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 16
+                        font.weight: Font.Bold
+                    }
+                    Text {
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: "按笔顺一笔一笔描，写错的笔会提示重写；立即生效"
+                        color: AppTheme.palette.secondaryText
+                        font.family: AppTheme.fontFamily
+                        font.pixelSize: 13
+                    }
+                }
+                Switch {
+                    id: strokeAware
+                    objectName: "parent-stroke-aware"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    checked: tracing.strokeAware
+                    Material.accent: AppTheme.palette.primary
+                    Accessible.name: tracing.label
+                    onToggled: tracing.strokeAware = checked
                 }
             }
 

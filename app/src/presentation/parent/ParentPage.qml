@@ -205,6 +205,7 @@ MtPageBackground {
 
         ParentEyeCareTab {
             objectName: "parent-eye-care-tab"
+            userId: root.userId
             visible: root.currentTab === 2
             anchors.left: parent.left
             anchors.right: parent.right
