@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Mingtu
 
 // The week's bars: one column per day, spread evenly and standing on a common baseline, the
@@ -70,7 +69,9 @@ Item {
                     Accessible.ignored: true
                 }
 
-                Shape {
+                // A bar with rounded top corners: a rounded box taller than the bar by its corner,
+                // whose lower corners fall outside the clip.
+                Item {
                     id: bar
                     objectName: "parent-chart-bar-" + column.index
                     readonly property bool today: column.modelData.today === true
@@ -82,21 +83,15 @@ Item {
                     anchors.bottom: parent.bottom
                     width: Math.max(8, Math.min(28, column.width * 0.5))
                     height: column.barHeight
-                    antialiasing: true
+                    clip: true
                     Accessible.ignored: true
 
-                    // A bar with rounded top corners.
-                    ShapePath {
-                        strokeWidth: -1
-                        fillColor: bar.fill
-                        startX: 0
-                        startY: bar.height
-                        PathLine { x: 0; y: bar.corner }
-                        PathArc { x: bar.corner; y: 0; radiusX: bar.corner; radiusY: bar.corner }
-                        PathLine { x: bar.width - bar.corner; y: 0 }
-                        PathArc { x: bar.width; y: bar.corner; radiusX: bar.corner; radiusY: bar.corner }
-                        PathLine { x: bar.width; y: bar.height }
-                        PathLine { x: 0; y: bar.height }
+                    Rectangle {
+                        width: parent.width
+                        height: parent.height + bar.corner
+                        radius: bar.corner
+                        color: bar.fill
+                        antialiasing: true
                     }
                 }
             }
