@@ -4,11 +4,13 @@
 //   build/bench/home-start [rounds]
 
 #include "app/app_scope.h"
+#include "core/config/deployment.h"
 #include "core/router/app_router.h"
 #include "data/api/api_client.h"
 #include "data/local/preferences_store.h"
 #include "presentation/home/home_controller.h"
 #include "presentation/shell/app_context.h"
+#include "presentation/shell/asset_network.h"
 #include "state/auth_notifier.h"
 #include "support/reference_server.h"
 #include "support/test_env.h"
@@ -64,6 +66,7 @@ double start(const ReferenceServer &server)
     {
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
+        AssetNetworkFactory::install(&engine, server.caCertificates());
         engine.load(QUrl(QStringLiteral("qrc:/Mingtu/Main.qml")));
         auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                       : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
@@ -98,6 +101,8 @@ int main(int argc, char *argv[])
         std::printf("the reference server did not start\n");
         return 1;
     }
+    // The home page's pictures come from the same server.
+    deployment::setAssetHost(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.port())));
 
     // A parent and a child, signed in once; the session stays for the process.
     {
