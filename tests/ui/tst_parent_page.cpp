@@ -193,6 +193,18 @@ private slots:
                  qPrintable(p->ui.pixelAt(image, p->ui.centre(bar)).name()));
         const QColor lighter = p->ui.pixelAt(image, p->ui.centre(other));
         QVERIFY2(!sameColor(lighter, primary, 20), qPrintable(lighter.name()));
+        // Today's label is drawn below the baseline: some of its pixels take the accent's ink.
+        QQuickItem *label = p->item(QStringLiteral("parent-chart-label-%1").arg(today));
+        QCOMPARE(label->property("text").toString(), QDate::currentDate().toString(QStringLiteral("MM-dd")));
+        int inked = 0;
+        const QPointF origin = label->mapToScene(QPointF(0, 0));
+        for (int y = 0; y < int(label->height()); ++y) {
+            for (int x = 0; x < int(label->width()); ++x) {
+                const QColor c = p->ui.pixelAt(image, (origin + QPointF(x, y)).toPoint());
+                inked += c.red() - c.blue() > 60 && c.green() < 140;
+            }
+        }
+        QVERIFY2(inked > 10, qPrintable(QString::number(inked)));
         QCOMPARE(UiView::accessibleName(p->item(QStringLiteral("parent-chart-column-%1").arg(today))),
                  Clock::instance().nowLocal().date().toString("MM-dd") + QStringLiteral(" 6 个"));
 

@@ -3,7 +3,7 @@ import Mingtu
 
 // The week's bars: one column per day, spread evenly and standing on a common baseline, the
 // count above a bar whose height is count ÷ scale of the full height, growing to its height in
-// half a second; today's bar in the primary colour. The day labels sit in one row below.
+// half a second; today's bar in the primary colour. Each day's label sits below the baseline.
 Item {
     id: chart
     objectName: "parent-chart"
@@ -69,6 +69,21 @@ Item {
                     Accessible.ignored: true
                 }
 
+                // The day's label below the baseline.
+                Text {
+                    objectName: "parent-chart-label-" + column.index
+                    anchors.top: parent.bottom
+                    anchors.topMargin: 8
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: column.modelData.label
+                    color: column.modelData.today ? AppTheme.palette.deepAccent : AppTheme.palette.mutedText
+                    font.family: AppTheme.fontFamily
+                    font.pixelSize: 12
+                    font.weight: column.modelData.today ? Font.Bold : Font.Normal
+                    Accessible.ignored: true
+                }
+
                 // A bar with rounded top corners: a rounded box taller than the bar by its corner,
                 // whose lower corners fall outside the clip.
                 Item {
@@ -105,31 +120,5 @@ Item {
         anchors.top: columns.bottom
         height: 1
         color: AppTheme.theme.divider.foreground
-    }
-
-    Row {
-        objectName: "parent-chart-labels"
-        visible: chart.count > 0
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: columns.bottom
-        anchors.topMargin: 8
-
-        Repeater {
-            model: chart.bars
-            delegate: Text {
-                required property int index
-                required property var modelData
-                objectName: "parent-chart-label-" + index
-                width: columns.width / chart.count
-                horizontalAlignment: Text.AlignHCenter
-                text: modelData.label
-                color: modelData.today ? AppTheme.palette.deepAccent : AppTheme.palette.mutedText
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 12
-                font.weight: modelData.today ? Font.Bold : Font.Normal
-                Accessible.ignored: true
-            }
-        }
     }
 }
