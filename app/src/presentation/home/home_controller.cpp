@@ -7,7 +7,6 @@
 #include "data/api/daily_plan_api.h"
 #include "data/api/stats_api.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -82,55 +81,6 @@ int learnedPercent(int totalLearned)
     return int(std::round(learnedRatio(totalLearned) * 100));
 }
 
-HomeController::HomeController(QObject *parent) : QObject(parent) {}
-
-void HomeController::componentComplete()
-{
-    started_ = true;
-    // Not inside the creation: the load begins once the page exists.
-    QTimer::singleShot(0, this, [this] { reload(); });
-}
-
-void HomeController::setUserId(qint64 userId)
-{
-    if (userId_ == userId)
-        return;
-    userId_ = userId;
-    parametersMoved();
-}
-
-void HomeController::setChildId(const QVariant &childId)
-{
-    const std::optional<qint64> id =
-        childId.isValid() && !childId.isNull() ? std::optional(childId.toLongLong()) : std::nullopt;
-    if (childId_ == id)
-        return;
-    childId_ = id;
-    parametersMoved();
-}
-
-void HomeController::setScope(AppScope *scope)
-{
-    scope_ = scope;
-    emit parametersChanged();
-}
-
-// Another account or child: today's plan was the old one's.
-void HomeController::parametersMoved()
-{
-    emit parametersChanged();
-    if (!started_)
-        return;
-    ++requestSerial_;
-    plan_.reset();
-    reload();
-}
-
-bool HomeController::isCurrent(const Request &request) const
-{
-    return request.serial == requestSerial_ && request.userId == userId_ && request.childId == childId_;
-}
-
 void HomeController::reload()
 {
     auto loading = load(QPointer<HomeController>(this));
@@ -138,12 +88,12 @@ void HomeController::reload()
 
 QCoro::Task<void> HomeController::load(QPointer<HomeController> self)
 {
-    const Request request{++self->requestSerial_, self->userId_, self->childId_};
+    const Request request = self->beginRequest();
     self->loading_ = true;
     self->error_.clear();
     emit self->changed();
 
-    AppScope &scope = self->scope_ ? *self->scope_ : AppScope::instance();
+    AppScope &scope = self->appScope();
     StatsApi stats(scope.apiClient());
     DailyPlanApi plans(scope.apiClient(), scope.storage());
     CharacterApi characters = scope.characterApi();

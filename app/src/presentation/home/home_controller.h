@@ -2,20 +2,16 @@
 
 #include "data/models/daily_plan.h"
 
+#include "presentation/shell/page_controller.h"
+
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-Q_MOC_INCLUDE("app/app_scope.h")
-
 namespace mt {
-
-class AppScope;
 
 // The new characters left in today's learn task (0 without one).
 int todayNewCharacterCount(const std::optional<DailyPlan> &plan);
@@ -29,14 +25,9 @@ int learnedPercent(int totalLearned);
 // The home page: a greeting with today's task, today's lesson and the one main action, the
 // progress toward the 1500 characters, the four steps of a day and six activities, all from one
 // combined load whose requests run side by side.
-class HomeController : public QObject, public QQmlParserStatus {
+class HomeController : public PageController {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-
-    Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY parametersChanged)
-    Q_PROPERTY(QVariant childId READ childId WRITE setChildId NOTIFY parametersChanged)
-    Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY parametersChanged)
 
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -64,17 +55,7 @@ class HomeController : public QObject, public QQmlParserStatus {
 public:
     static inline const QString kLoadFailed = QStringLiteral("首页数据加载失败，请检查网络后重试");
 
-    explicit HomeController(QObject *parent = nullptr);
-
-    void classBegin() override {}
-    void componentComplete() override;
-
-    qint64 userId() const { return userId_; }
-    void setUserId(qint64 userId);
-    QVariant childId() const { return childId_ ? QVariant(*childId_) : QVariant(); }
-    void setChildId(const QVariant &childId);
-    AppScope *scope() const { return scope_; }
-    void setScope(AppScope *scope);
+    explicit HomeController(QObject *parent = nullptr) : PageController(parent) {}
 
     bool loading() const { return loading_; }
     QString error() const { return error_; }
@@ -107,30 +88,19 @@ public:
     // The four steps of a day, short or long.
     Q_INVOKABLE static QStringList journeySteps(bool compact);
 
-    Q_INVOKABLE void reload();
+    void reload() override;
     Q_INVOKABLE void open(const QString &location) { emit navigationRequested(location); }
 
 signals:
-    void parametersChanged();
     void changed();
     void navigationRequested(const QString &location);
     // A load has ended, whichever way.
     void loaded();
 
 private:
-    struct Request {
-        int serial;
-        qint64 userId;
-        std::optional<qint64> childId;
-    };
-    bool isCurrent(const Request &request) const;
-    void parametersMoved();
+    // Another account or child: today's plan was the old one's.
+    void forgetShown() override { plan_.reset(); }
     static QCoro::Task<void> load(QPointer<HomeController> self);
-
-    qint64 userId_ = 0;
-    std::optional<qint64> childId_;
-    QPointer<AppScope> scope_;
-    bool started_ = false;
 
     bool loading_ = true;
     QString error_;
@@ -143,7 +113,6 @@ private:
     std::optional<int> weakCount_ = 0;
     bool weakFailed_ = false;
     std::optional<DailyPlan> plan_;
-    int requestSerial_ = 0;
 };
 
 } // namespace mt

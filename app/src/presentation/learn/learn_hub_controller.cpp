@@ -5,7 +5,6 @@
 #include "data/api/character_api.h"
 #include "data/api/daily_plan_api.h"
 
-#include <QTimer>
 
 namespace mt {
 
@@ -52,33 +51,6 @@ QString todayCourseLocation(const QList<qint64> &remainingIds, const std::option
     return start.location();
 }
 
-LearnHubController::LearnHubController(QObject *parent) : QObject(parent) {}
-
-void LearnHubController::componentComplete()
-{
-    started_ = true;
-    // Not inside the creation: the load begins once the page exists.
-    QTimer::singleShot(0, this, [this] { reload(); });
-}
-
-void LearnHubController::setUserId(qint64 userId)
-{
-    if (userId_ == userId)
-        return;
-    userId_ = userId;
-    parametersMoved();
-}
-
-void LearnHubController::setChildId(const QVariant &childId)
-{
-    const std::optional<qint64> id = childId.isValid() && !childId.isNull() ? std::optional(childId.toLongLong())
-                                                                              : std::nullopt;
-    if (childId_ == id)
-        return;
-    childId_ = id;
-    parametersMoved();
-}
-
 QVariant LearnHubController::selectionValue() const
 {
     return selection_ ? QVariant::fromValue(*selection_) : QVariant();
@@ -98,35 +70,17 @@ void LearnHubController::setSelectionValue(const QVariant &selection)
     parametersMoved();
 }
 
-void LearnHubController::setScope(AppScope *scope)
+std::optional<QString> LearnHubController::selectionLocation() const
 {
-    scope_ = scope;
-    emit parametersChanged();
+    return selection_ ? std::optional(selection_->location()) : std::nullopt;
 }
 
 // Another child, account or lesson: what was shown belongs to the old one.
-void LearnHubController::parametersMoved()
+void LearnHubController::forgetShown()
 {
-    emit parametersChanged();
-    if (!started_)
-        return;
-    ++requestSerial_;
     characters_.clear();
     remainingIds_.clear();
     course_.reset();
-    reload();
-}
-
-LearnHubController::Request LearnHubController::currentRequest() const
-{
-    return Request{requestSerial_, userId_, childId_, selection_ ? std::optional(selection_->location()) : std::nullopt};
-}
-
-bool LearnHubController::isCurrent(const Request &request) const
-{
-    const Request now = currentRequest();
-    return now.serial == request.serial && now.userId == request.userId && now.childId == request.childId
-           && now.location == request.location;
 }
 
 void LearnHubController::reload()
@@ -136,13 +90,16 @@ void LearnHubController::reload()
 
 QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
 {
-    ++self->requestSerial_;
-    const Request request = self->currentRequest();
+    const Request request = self->beginRequest();
+    const std::optional<QString> location = self->selectionLocation();
+    const auto current = [&self, &request, &location] {
+        return self && self->isCurrent(request) && self->selectionLocation() == location;
+    };
     self->loading_ = true;
     self->error_.clear();
     emit self->changed();
 
-    AppScope &scope = self->scope_ ? *self->scope_ : AppScope::instance();
+    AppScope &scope = self->appScope();
     DailyPlanApi plans(scope.apiClient(), scope.storage());
     CharacterApi characterApi = scope.characterApi();
     const std::optional<CurriculumLessonSelection> selection = self->selection_;
@@ -150,7 +107,7 @@ QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
     try {
         auto planning = plans.getCurrent(request.userId);
         const DailyPlan plan = co_await std::move(planning);
-        if (!self || !self->isCurrent(request))
+        if (!current())
             co_return;
 
         const std::optional<DailyPlanTask> learn = taskOfType(plan, QStringLiteral("learn"));
@@ -163,7 +120,7 @@ QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
 
         auto fetching = characterApi.getCharacters(learn->charIds);
         const QList<std::optional<Character>> fetched = co_await std::move(fetching);
-        if (!self || !self->isCurrent(request))
+        if (!current())
             co_return;
         QList<Character> characters;
         for (const std::optional<Character> &c : fetched) {
@@ -183,7 +140,7 @@ QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
     } catch (...) {
         failed = true;
     }
-    if (failed && self && self->isCurrent(request)) {
+    if (failed && current()) {
         // Whatever failed, the child sees the same text and can try again.
         self->loading_ = false;
         self->error_ = kLoadFailed;

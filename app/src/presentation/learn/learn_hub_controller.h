@@ -3,21 +3,16 @@
 #include "core/router/curriculum_lesson_selection.h"
 #include "data/models/character.h"
 #include "data/models/daily_plan.h"
+#include "presentation/shell/page_controller.h"
 
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QSet>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-Q_MOC_INCLUDE("app/app_scope.h")
-
 namespace mt {
-
-class AppScope;
 
 // Whether a lesson chosen on the growth map is today's lesson at the point where the child goes
 // on: not a review, the plan's course, and starting at the first character still to learn.
@@ -31,15 +26,11 @@ QString todayCourseLocation(const QList<qint64> &remainingIds, const std::option
 // The learn hub: today's lesson with its three characters, which are learned, where the child
 // goes on and how many reviews wait; it starts the learn session at the right character. A
 // selection from the growth map must agree with today's plan.
-class LearnHubController : public QObject, public QQmlParserStatus {
+class LearnHubController : public PageController {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
-    Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY parametersChanged)
-    Q_PROPERTY(QVariant childId READ childId WRITE setChildId NOTIFY parametersChanged)
     Q_PROPERTY(QVariant selection READ selectionValue WRITE setSelectionValue NOTIFY parametersChanged)
-    Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY parametersChanged)
 
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
@@ -57,19 +48,11 @@ class LearnHubController : public QObject, public QQmlParserStatus {
 public:
     static inline const QString kLoadFailed = QStringLiteral("今日课程加载失败，请稍后重试");
 
-    explicit LearnHubController(QObject *parent = nullptr);
+    explicit LearnHubController(QObject *parent = nullptr) : PageController(parent) {}
 
-    void classBegin() override {}
-    void componentComplete() override;
-
-    qint64 userId() const { return userId_; }
-    void setUserId(qint64 userId);
-    QVariant childId() const { return childId_ ? QVariant(*childId_) : QVariant(); }
-    void setChildId(const QVariant &childId);
     QVariant selectionValue() const;
+    // Another lesson from the map counts as a new page, as another child does.
     void setSelectionValue(const QVariant &selection);
-    AppScope *scope() const { return scope_; }
-    void setScope(AppScope *scope);
 
     bool loading() const { return loading_; }
     QString error() const { return error_; }
@@ -89,33 +72,21 @@ public:
     // A cell's width over its height for that many columns.
     Q_INVOKABLE static double cellAspect(int columns) { return columns == 3 ? 0.95 : 2.5; }
 
-    Q_INVOKABLE void reload();
+    void reload() override;
     Q_INVOKABLE void startLesson();
     Q_INVOKABLE void openMap() { emit navigationRequested(QStringLiteral("/map")); }
     Q_INVOKABLE void goBack() { emit navigationRequested(QStringLiteral("/")); }
 
 signals:
-    void parametersChanged();
     void changed();
     void navigationRequested(const QString &location);
 
 private:
-    struct Request {
-        int serial;
-        qint64 userId;
-        std::optional<qint64> childId;
-        std::optional<QString> location;
-    };
-    Request currentRequest() const;
-    bool isCurrent(const Request &request) const;
-    void parametersMoved();
+    std::optional<QString> selectionLocation() const;
+    void forgetShown() override;
     static QCoro::Task<void> load(QPointer<LearnHubController> self);
 
-    qint64 userId_ = 0;
-    std::optional<qint64> childId_;
     std::optional<CurriculumLessonSelection> selection_;
-    QPointer<AppScope> scope_;
-    bool started_ = false;
 
     QList<Character> characters_;
     QList<qint64> remainingIds_;
@@ -125,7 +96,6 @@ private:
     bool loading_ = true;
     std::optional<DailyCourse> course_;
     QString error_;
-    int requestSerial_ = 0;
 };
 
 } // namespace mt

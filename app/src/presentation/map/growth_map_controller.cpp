@@ -8,7 +8,6 @@
 #include "data/api/stats_api.h"
 #include "presentation/map/growth_map_rules.h"
 
-#include <QTimer>
 
 namespace mt {
 
@@ -49,65 +48,6 @@ void appendDistinct(QStringList &notices, const std::optional<QString> &notice)
 }
 
 } // namespace
-
-GrowthMapController::GrowthMapController(QObject *parent) : QObject(parent) {}
-
-void GrowthMapController::componentComplete()
-{
-    started_ = true;
-    // Not inside the creation: the load begins once the page exists.
-    QTimer::singleShot(0, this, [this] { reload(); });
-}
-
-void GrowthMapController::setUserId(qint64 userId)
-{
-    if (userId_ == userId)
-        return;
-    userId_ = userId;
-    parametersMoved();
-}
-
-void GrowthMapController::setChildId(const QVariant &childId)
-{
-    const std::optional<qint64> id =
-        childId.isValid() && !childId.isNull() ? std::optional(childId.toLongLong()) : std::nullopt;
-    if (childId_ == id)
-        return;
-    childId_ = id;
-    parametersMoved();
-}
-
-void GrowthMapController::setScope(AppScope *scope)
-{
-    scope_ = scope;
-    emit parametersChanged();
-}
-
-// Another account or child: the shown volume belongs to the old one.
-void GrowthMapController::parametersMoved()
-{
-    emit parametersChanged();
-    if (!started_)
-        return;
-    ++requestSerial_;
-    volumeResult_.reset();
-    reload();
-}
-
-AppScope &GrowthMapController::appScope() const
-{
-    return scope_ ? *scope_ : AppScope::instance();
-}
-
-GrowthMapController::Request GrowthMapController::beginRequest()
-{
-    return Request{++requestSerial_, userId_, childId_};
-}
-
-bool GrowthMapController::isCurrent(const Request &request) const
-{
-    return request.serial == requestSerial_ && request.userId == userId_ && request.childId == childId_;
-}
 
 void GrowthMapController::setError(const QString &error)
 {

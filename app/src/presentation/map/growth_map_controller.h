@@ -3,34 +3,24 @@
 #include "data/api/curriculum_api.h"
 #include "data/models/character.h"
 #include "data/models/daily_plan.h"
+#include "presentation/shell/page_controller.h"
 
 #include <QCoro/QCoroTask>
-#include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-Q_MOC_INCLUDE("app/app_scope.h")
-
 namespace mt {
-
-class AppScope;
 
 // The growth map: the whole curriculum and where the child stands in it. It shows today's lesson
 // (or the next one) in a course card, lets the child browse volumes, units and lessons, and opens
 // a lesson: a first pass to the learn hub, a review straight into the learn session. Whenever the
 // data do not agree with themselves it refuses and says so, staying on the map.
-class GrowthMapController : public QObject, public QQmlParserStatus {
+class GrowthMapController : public PageController {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-
-    Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY parametersChanged)
-    Q_PROPERTY(QVariant childId READ childId WRITE setChildId NOTIFY parametersChanged)
-    Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY parametersChanged)
 
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool volumeLoading READ volumeLoading NOTIFY changed)
@@ -46,17 +36,7 @@ class GrowthMapController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantMap courseCard READ courseCard NOTIFY changed)
 
 public:
-    explicit GrowthMapController(QObject *parent = nullptr);
-
-    void classBegin() override {}
-    void componentComplete() override;
-
-    qint64 userId() const { return userId_; }
-    void setUserId(qint64 userId);
-    QVariant childId() const { return childId_ ? QVariant(*childId_) : QVariant(); }
-    void setChildId(const QVariant &childId);
-    AppScope *scope() const { return scope_; }
-    void setScope(AppScope *scope);
+    explicit GrowthMapController(QObject *parent = nullptr) : PageController(parent) {}
 
     bool loading() const { return loading_; }
     bool volumeLoading() const { return volumeLoading_; }
@@ -73,7 +53,7 @@ public:
     QVariantMap courseCard() const;
 
     // Runs the first load again (pull to refresh, "重新加载").
-    Q_INVOKABLE void reload();
+    void reload() override;
     // Shows another volume; reloads nothing for the one shown.
     Q_INVOKABLE void selectVolume(int volume);
     Q_INVOKABLE void selectUnit(int unit);
@@ -88,21 +68,14 @@ public:
     QCoro::Task<bool> loadVolume(int volume);
 
 signals:
-    void parametersChanged();
     void changed();
     void navigationRequested(const QString &location);
     // The first load has ended (shown or failed).
     void loaded();
 
 private:
-    struct Request {
-        int serial;
-        qint64 userId;
-        std::optional<qint64> childId;
-    };
-    Request beginRequest();
-    bool isCurrent(const Request &request) const;
-    void parametersMoved();
+    // Another account or child: the shown volume belongs to the old one.
+    void forgetShown() override { volumeResult_.reset(); }
     void setError(const QString &error);
     int unitToShow(const CurriculumVolume &volume) const;
     void openLesson(const CurriculumLesson &lesson, std::optional<qint64> start, bool review);
@@ -110,12 +83,6 @@ private:
     static QCoro::Task<void> loadStats(QPointer<GrowthMapController> self, Request request);
     static QCoro::Task<bool> runLoadVolume(QPointer<GrowthMapController> self, int volume);
     static QCoro::Task<void> runOpenGlobalNext(QPointer<GrowthMapController> self);
-    AppScope &appScope() const;
-
-    qint64 userId_ = 0;
-    std::optional<qint64> childId_;
-    QPointer<AppScope> scope_;
-    bool started_ = false;
 
     int selectedVolume_ = 1;
     int selectedUnit_ = 1;
@@ -129,7 +96,6 @@ private:
     bool volumeLoading_ = false;
     QString error_;
     QStringList notices_;
-    int requestSerial_ = 0;
 };
 
 } // namespace mt
