@@ -85,6 +85,18 @@ struct App {
         return window && QTest::qWaitForWindowExposed(window);
     }
 
+    // A new parent registers with the code the server mailed and creates the first child, which
+    // leads home.
+    void registerParentWithChild(const ReferenceServer &server)
+    {
+        await(auth()->waitForRestore());
+        QVERIFY(await(auth()->sendEmailCode(kEmail)));
+        QTRY_VERIFY_WITH_TIMEOUT(!server.lastCode(kEmail).isEmpty(), 10000);
+        QVERIFY(await(auth()->registerEmail(kEmail, server.lastCode(kEmail), kPassword, QStringLiteral("妈妈"))));
+        QVERIFY(await(auth()->createChild(QStringLiteral("小明"))));
+        QTRY_COMPARE_WITH_TIMEOUT(router()->location(), QStringLiteral("/"), 10000);
+    }
+
     AppRouter *router() const { return scope->router(); }
     AuthNotifier *auth() const { return scope->auth(); }
     QQuickItem *item(const QString &name) const { return UiView::find(window->contentItem(), name); }
@@ -309,12 +321,9 @@ private slots:
 
         App app(server);
         QVERIFY(app.open());
-        await(app.auth()->waitForRestore());
-        QVERIFY(await(app.auth()->sendEmailCode(kEmail)));
-        QTRY_VERIFY_WITH_TIMEOUT(!server.lastCode(kEmail).isEmpty(), 10000);
-        QVERIFY(await(app.auth()->registerEmail(kEmail, server.lastCode(kEmail), kPassword, QStringLiteral("妈妈"))));
-        QVERIFY(await(app.auth()->createChild(QStringLiteral("小明"))));
-        QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/"), 10000);
+        app.registerParentWithChild(server);
+        if (QTest::currentTestFailed())
+            return;
 
         // Tall enough that every control of a step is on screen without scrolling.
         app.window->resize(1024, 1100);
@@ -377,12 +386,9 @@ private slots:
         {
             App app(server);
             QVERIFY(app.open());
-            await(app.auth()->waitForRestore());
-            QVERIFY(await(app.auth()->sendEmailCode(kEmail)));
-            QTRY_VERIFY_WITH_TIMEOUT(!server.lastCode(kEmail).isEmpty(), 10000);
-            QVERIFY(await(app.auth()->registerEmail(kEmail, server.lastCode(kEmail), kPassword, QStringLiteral("妈妈"))));
-            QVERIFY(await(app.auth()->createChild(QStringLiteral("小明"))));
-            QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/"), 10000);
+            app.registerParentWithChild(server);
+            if (QTest::currentTestFailed())
+                return;
 
             app.window->resize(1024, 1100);
             app.router()->go(QStringLiteral("/learn/session"));
@@ -464,12 +470,9 @@ private slots:
 
         App app(server);
         QVERIFY(app.open());
-        await(app.auth()->waitForRestore());
-        QVERIFY(await(app.auth()->sendEmailCode(kEmail)));
-        QTRY_VERIFY_WITH_TIMEOUT(!server.lastCode(kEmail).isEmpty(), 10000);
-        QVERIFY(await(app.auth()->registerEmail(kEmail, server.lastCode(kEmail), kPassword, QStringLiteral("妈妈"))));
-        QVERIFY(await(app.auth()->createChild(QStringLiteral("小明"))));
-        QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), QStringLiteral("/"), 10000);
+        app.registerParentWithChild(server);
+        if (QTest::currentTestFailed())
+            return;
         app.window->resize(1024, 1100);
 
         const auto homeController = [&app]() -> HomeController * {
