@@ -157,6 +157,7 @@ private slots:
         QCOMPARE(c.error(), QString());
         QVERIFY(c.weakFailed());
         QCOMPARE(c.weakValue(), "--");
+        QCOMPARE(c.weakNote(), "接口错误");
         QCOMPARE(c.totalLearned(), 15);
     }
 

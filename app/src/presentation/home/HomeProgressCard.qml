@@ -81,7 +81,7 @@ MtPanel {
                     { label: "已掌握", value: String(root.controller.totalMastered), color: "#3F956C", note: "" },
                     { label: "待复习", value: String(root.controller.reviewCount), color: "#42A5F5", note: "" },
                     { label: "薄弱字", value: root.controller.weakValue, color: "#E95B3F",
-                      note: root.controller.weakFailed ? "接口错误" : "" }
+                      note: root.controller.weakNote }
                 ]
                 Column {
                     required property var modelData

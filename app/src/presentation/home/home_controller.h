@@ -39,6 +39,7 @@ class HomeController : public PageController {
     Q_PROPERTY(int gamesPlayed READ gamesPlayed NOTIFY changed)
     Q_PROPERTY(bool weakFailed READ weakFailed NOTIFY changed)
     Q_PROPERTY(QString weakValue READ weakValue NOTIFY changed)
+    Q_PROPERTY(QString weakNote READ weakNote NOTIFY changed)
     Q_PROPERTY(bool hasPlan READ hasPlan NOTIFY changed)
 
     Q_PROPERTY(QString headerLine READ headerLine NOTIFY changed)
@@ -67,6 +68,8 @@ public:
     int gamesPlayed() const { return gamesPlayed_; }
     bool weakFailed() const { return weakFailed_; }
     QString weakValue() const { return homeWeakCharsValue(weakCount_, weakFailed_); }
+    // The note under the weak-character figure when its request failed.
+    QString weakNote() const { return weakFailed_ ? QStringLiteral("接口错误") : QString(); }
     bool hasPlan() const { return plan_.has_value(); }
 
     QString headerLine() const;
