@@ -1,8 +1,13 @@
 // 明途识字: the process entry. Sets up fonts, locale and style, then shows the root view.
 
+#include "app/command_line.h"
 #include "app/single_instance.h"
+#include "core/config/deployment.h"
+#include "data/local/credential_store.h"
 #include "data/local/preferences_store.h"
 #include "presentation/shell/asset_network.h"
+
+#include "mingtu_version.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -15,6 +20,8 @@
 #include <QTranslator>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(MingtuPlugin)
 
@@ -42,11 +49,62 @@ QLocale appLocale(const QLocale &system)
     return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
 }
 
+// Prints what a --version or --help asks for, before any window system is needed: the exit code
+// when the command line asked for that, else -1.
+int printRequested(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!arguments.contains(QLatin1String("--version")) && !arguments.contains(QLatin1String("--help"))
+        && !arguments.contains(QLatin1String("-h")))
+        return -1;
+    const mt::CommandLine line = mt::CommandLine::parse(arguments);
+    if (line.action == mt::CommandLine::Action::PrintVersion)
+        std::printf("mingtu %s\n", MINGTU_VERSION);
+    else if (line.action == mt::CommandLine::Action::Fail)
+        std::fprintf(stderr, "mingtu: %s\n", qPrintable(line.text));
+    else
+        std::fputs(qPrintable(line.text + QLatin1Char('\n')), stdout);
+    switch (line.action) {
+    case mt::CommandLine::Action::Run:
+        return -1;
+    case mt::CommandLine::Action::Fail:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// A family server named on the command line: used for this run, with its own local data.
+void useServer(const mt::CommandLine &line)
+{
+    if (line.server.isEmpty())
+        return;
+    const QUrl compiledIn = mt::deployment::serverOrigin(mt::deployment::apiBaseUrl().toString());
+    mt::deployment::useServer(line.server, line.caFile);
+    if (line.server == compiledIn)
+        return;
+    const auto place = mt::ServerDataPlace::forServer(line.server);
+    mt::PreferencesStore::setProcessPath(place.preferencesPath);
+    mt::CredentialStore::setProcessService(place.credentialService);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const int code = printRequested(argc, argv); code >= 0)
+        return code;
     QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(MINGTU_VERSION));
+    // The window system's own options are gone from the arguments by now.
+    const mt::CommandLine line = mt::CommandLine::parse(QCoreApplication::arguments());
+    if (line.action != mt::CommandLine::Action::Run) {
+        std::fprintf(stderr, "mingtu: %s\n", qPrintable(line.text));
+        return 2;
+    }
+    useServer(line);
 
     // One running copy per user: a second launch hands over to the first before it opens the store.
     mt::SingleInstance instance(QFileInfo(mt::PreferencesStore::defaultPath()).absolutePath());

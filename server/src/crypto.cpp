@@ -217,4 +217,17 @@ TlsFiles ensureTls(const fs::path &dir) {
     return f;
 }
 
+void publishCertificate(const fs::path &caCert, const fs::path &to) {
+    Cert ca = readCert(caCert);
+    if (to.has_parent_path()) fs::create_directories(to.parent_path());
+    const fs::path tmp = to.string() + ".tmp";
+    {
+        File f = openFile(tmp, "wb");
+        check(PEM_write_X509(f.get(), ca.get()), "write certificate");
+    }
+    fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    fs::rename(tmp, to);
+}
+
 }  // namespace mingtu

@@ -20,5 +20,8 @@ struct TlsFiles {
 // Creates the private authority and a server certificate for 127.0.0.1 and localhost when missing
 // (and renews the server certificate when it is close to expiry).
 TlsFiles ensureTls(const std::filesystem::path &tlsDir);
+// Copies the authority's certificate (public; never its key) to `to`, readable by every user, so
+// that applications on this machine can trust the server. Written whole: a reader never sees half.
+void publishCertificate(const std::filesystem::path &caCert, const std::filesystem::path &to);
 
 }  // namespace mingtu

@@ -7,6 +7,8 @@
 #include "services.h"
 #include "util.h"
 
+#include "mingtu_version.h"
+
 #include <QStandardPaths>
 
 #include <csignal>
@@ -20,14 +22,8 @@
 
 #include <pthread.h>
 
-#ifndef MINGTU_SERVER_CONTENT_FILE
-#define MINGTU_SERVER_CONTENT_FILE ""
-#endif
-#ifndef MINGTU_SERVER_BOOKS_FILE
-#define MINGTU_SERVER_BOOKS_FILE ""
-#endif
-#ifndef MINGTU_SERVER_ASSETS_DIR
-#define MINGTU_SERVER_ASSETS_DIR ""
+#ifndef MINGTU_SERVER_CONTENT_DIR
+#define MINGTU_SERVER_CONTENT_DIR ""
 #endif
 
 namespace fs = std::filesystem;
@@ -38,9 +34,10 @@ namespace {
 struct Options {
     int port = 8443;
     fs::path dataDir;
-    fs::path contentFile = MINGTU_SERVER_CONTENT_FILE;
-    fs::path booksFile = MINGTU_SERVER_BOOKS_FILE;
-    fs::path assetsDir = MINGTU_SERVER_ASSETS_DIR;
+    fs::path contentFile;
+    fs::path booksFile;
+    fs::path assetsDir;
+    fs::path publicCaFile;
     int threads = 8;
     int utcOffsetMinutes = 480;
     int64_t clockShiftSeconds = 0;
@@ -55,10 +52,12 @@ void usage(std::FILE *to) {
                  "  --content PATH           curriculum file to load (default: the one built in)\n"
                  "  --books PATH             picture-book catalogue (default: the one built in)\n"
                  "  --assets PATH            folder of the book and UI pictures (default: the one built in)\n"
+                 "  --public-ca FILE         also write the certificate authority's certificate (public) to FILE\n"
                  "  --threads N              worker threads (default 8)\n"
                  "  --utc-offset-minutes N   offset of the day boundary from UTC (default 480, China)\n"
                  "  --password-iterations N  PBKDF2 iterations for new passwords (default 600000)\n"
                  "  --clock-shift-seconds N  testing aid: run the clock N seconds ahead (or behind)\n"
+                 "  --version                print the version and stop\n"
                  "The bound port is printed as the first line of standard output.\n");
 }
 
@@ -67,6 +66,18 @@ fs::path defaultDataDir() {
     if (!base.isEmpty()) return fs::path(base.toStdString()) / "mingtu-server";
     const char *home = std::getenv("HOME");
     return fs::path(home ? home : ".") / ".local/share/mingtu-server";
+}
+
+// The content shipped with the program: next to it when installed (<prefix>/share/mingtu-server
+// beside <prefix>/bin), else the source tree's it was built from.
+fs::path contentDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed = exe.parent_path().parent_path() / "share" / "mingtu-server";
+        if (fs::exists(installed / "curriculum.json", ec)) return installed;
+    }
+    return MINGTU_SERVER_CONTENT_DIR;
 }
 
 bool parseArgs(int argc, char **argv, Options &o) {
@@ -94,11 +105,15 @@ bool parseArgs(int argc, char **argv, Options &o) {
         else if (a == "--content") o.contentFile = value("--content");
         else if (a == "--books") o.booksFile = value("--books");
         else if (a == "--assets") o.assetsDir = value("--assets");
+        else if (a == "--public-ca") o.publicCaFile = value("--public-ca");
         else if (a == "--threads") o.threads = static_cast<int>(number("--threads", 1, 256));
         else if (a == "--utc-offset-minutes") o.utcOffsetMinutes = static_cast<int>(number("--utc-offset-minutes", -720, 840));
         else if (a == "--password-iterations") o.passwordIterations = static_cast<int>(number("--password-iterations", 100000, 10000000));
         else if (a == "--clock-shift-seconds") o.clockShiftSeconds = number("--clock-shift-seconds", -3650LL * 86400, 3650LL * 86400);
-        else if (a == "--help" || a == "-h") {
+        else if (a == "--version") {
+            std::printf("mingtu-server %s\n", MINGTU_VERSION);
+            std::exit(0);
+        } else if (a == "--help" || a == "-h") {
             usage(stdout);
             std::exit(0);
         } else {
@@ -116,6 +131,10 @@ int main(int argc, char **argv) {
     Options opt;
     if (!parseArgs(argc, argv, opt)) return 2;
     if (opt.dataDir.empty()) opt.dataDir = defaultDataDir();
+    const fs::path shipped = contentDir();
+    if (opt.contentFile.empty()) opt.contentFile = shipped / "curriculum.json";
+    if (opt.booksFile.empty()) opt.booksFile = shipped / "books.json";
+    if (opt.assetsDir.empty()) opt.assetsDir = shipped / "assets";
     setDayOffsetMinutes(opt.utcOffsetMinutes);
     setClockShiftSeconds(opt.clockShiftSeconds);
 
@@ -134,6 +153,7 @@ int main(int argc, char **argv) {
         fs::create_directories(opt.dataDir);
         fs::permissions(opt.dataDir, fs::perms::owner_all, fs::perm_options::replace);
         const TlsFiles tls = ensureTls(opt.dataDir / "tls");
+        if (!opt.publicCaFile.empty()) publishCertificate(tls.caCert, opt.publicCaFile);
         setDatabasePath((opt.dataDir / "mingtu.sqlite3").string());
         migrate(db());
         const Content &ct = loadContent(opt.contentFile);

@@ -14,7 +14,16 @@ QUrl assetHost();
 // restores the compiled-in one.
 void setAssetHost(const QUrl &host);
 // PEM file of a private certificate authority to trust besides the system's; empty when none. The
-// default is the local reference server's, under the running user's data directory.
+// default is the local reference server's: the one under the running user's data directory, else
+// the one the family server running as a system service publishes.
 QString tlsCaFile();
+
+// Points the process at another family server for this run: its secure origin (the API is under
+// /api/v1, the pictures and voices at the origin) and the PEM file of its authority (empty: the
+// system's authorities only). Call before the first client is made.
+void useServer(const QUrl &origin, const QString &caFile);
+// The origin of a server address a person typed ("https://host:8443", with or without a trailing
+// slash or the API path); invalid when it is not a secure address of a host.
+QUrl serverOrigin(const QString &address);
 
 } // namespace mt::deployment

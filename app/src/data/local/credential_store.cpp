@@ -32,10 +32,25 @@ bool answered(QKeychain::Error error)
 
 CredentialStore::CredentialStore(QString service) : service_(std::move(service)) {}
 
+namespace {
+
+QString &processService()
+{
+    static QString service = QStringLiteral("mingtu");
+    return service;
+}
+
+} // namespace
+
 CredentialStore &CredentialStore::instance()
 {
-    static CredentialStore store;
+    static CredentialStore store(processService());
     return store;
+}
+
+void CredentialStore::setProcessService(const QString &service)
+{
+    processService() = service;
 }
 
 QCoro::Task<std::optional<QString>> CredentialStore::read(QString name)

@@ -16,6 +16,9 @@ public:
 
     // The process-wide store.
     static CredentialStore &instance();
+    // The service the process-wide store keeps its secrets under; set before its first use (the
+    // secrets of another family server are kept apart from the default one's).
+    static void setProcessService(const QString &service);
 
     QCoro::Task<std::optional<QString>> read(QString name);
     QCoro::Task<void> write(QString name, QString value);
