@@ -98,6 +98,8 @@ int main(int argc, char *argv[])
         return code;
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(MINGTU_VERSION));
+    // The menu entry and icon of the installed application (Wayland matches the window by it).
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.mingtu.Mingtu"));
     // The window system's own options are gone from the arguments by now.
     const mt::CommandLine line = mt::CommandLine::parse(QCoreApplication::arguments());
     if (line.action != mt::CommandLine::Action::Run) {
