@@ -161,6 +161,27 @@ const std::map<QString, GlyphForms> &glyphs()
           "<path " MT_FILL " stroke-width='1.4' d='M3 9.5 12 4.5l9 5-9 5z'/>"
           "<path " MT_FILL " stroke-width='1.4' d='M6.5 12.3 12 15.3l5.5-3V16c-1.5 1.5-3.5 2.3-5.5 2.3S8 17.5 6.5 16z'/>"
           "<path " MT_LINE " stroke-width='2' d='M21 9.5v5'/>"}},
+        {QStringLiteral("crosshair"),
+         {"<g " MT_STROKE "><circle cx='12' cy='12' r='7.5'/><circle cx='12' cy='12' r='2.5'/><path d='M12 2.5v4M12 17.5v4M2.5 12h4M17.5 12h4'/></g>",
+          "<circle " MT_FILL " stroke-width='1.4' cx='12' cy='12' r='7.8'/><circle fill='white' cx='12' cy='12' r='2.6'/>"
+          "<path " MT_LINE " stroke-width='2.2' d='M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3'/>"}},
+        {QStringLiteral("mosaic"),
+         {"<g " MT_STROKE "><rect x='4' y='4' width='7' height='7' rx='1.5'/><rect x='13' y='4' width='7' height='7' rx='1.5'/>"
+          "<rect x='4' y='13' width='7' height='7' rx='1.5'/><rect x='13' y='13' width='7' height='7' rx='1.5'/></g>",
+          "<g " MT_FILL " stroke-width='1.2'><rect x='4' y='4' width='7' height='7' rx='1.5'/><rect x='13' y='4' width='7' height='7' rx='1.5'/>"
+          "<rect x='4' y='13' width='7' height='7' rx='1.5'/><rect x='13' y='13' width='7' height='7' rx='1.5'/></g>"}},
+        {QStringLiteral("cancelCircle"),
+         {"<g " MT_STROKE "><circle cx='12' cy='12' r='8.5'/><path d='M9 9l6 6M15 9l-6 6'/></g>",
+          "<circle " MT_FILL " stroke-width='1.6' cx='12' cy='12' r='8.8'/>"
+          "<path fill='none' stroke='white' stroke-width='2.2' stroke-linecap='round' d='M9 9l6 6M15 9l-6 6'/>"}},
+        {QStringLiteral("percent"),
+         {"<g " MT_STROKE "><path d='M18.5 5.5l-13 13'/><circle cx='7.5' cy='7.5' r='2.5'/><circle cx='16.5' cy='16.5' r='2.5'/></g>",
+          "<g " MT_LINE " stroke-width='2.6'><path d='M18.5 5.5l-13 13'/><circle cx='7.5' cy='7.5' r='2.3'/><circle cx='16.5' cy='16.5' r='2.3'/></g>"}},
+        {QStringLiteral("dragHandle"),
+         {"<g fill='C'><circle cx='9' cy='6.5' r='1.6'/><circle cx='15' cy='6.5' r='1.6'/><circle cx='9' cy='12' r='1.6'/>"
+          "<circle cx='15' cy='12' r='1.6'/><circle cx='9' cy='17.5' r='1.6'/><circle cx='15' cy='17.5' r='1.6'/></g>",
+          "<g fill='C'><circle cx='9' cy='6.5' r='2'/><circle cx='15' cy='6.5' r='2'/><circle cx='9' cy='12' r='2'/>"
+          "<circle cx='15' cy='12' r='2'/><circle cx='9' cy='17.5' r='2'/><circle cx='15' cy='17.5' r='2'/></g>"}},
         {QStringLiteral("chevronRight"),
          {"<path " MT_STROKE " d='M9.5 6l6 6-6 6'/>", "<path " MT_LINE " stroke-width='2.8' d='M9.5 6l6 6-6 6'/>"}},
     };

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "presentation/game/game_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+Q_MOC_INCLUDE("app/app_scope.h")
+
+namespace mt {
+
+class AppScope;
+
+// The game hub: its three game cards and the recording of every finished game, which is stored
+// on the device first and then sent; a record that could not be sent at once is named in the
+// hub's message bar while the hub is shown.
+class GameHubController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY scopeChanged)
+    Q_PROPERTY(QVariantList cards READ cards CONSTANT)
+    Q_PROPERTY(QUrl heroPictureUrl READ heroPictureUrl CONSTANT)
+
+public:
+    // The window width from which the cards stand side by side in three columns.
+    static constexpr int kGridMinWidth = 620;
+
+    explicit GameHubController(QObject *parent = nullptr);
+
+    AppScope *scope() const;
+    void setScope(AppScope *scope);
+
+    // Title, description, tag, glyph, colours, the game's page and id, in the hub's order.
+    static QVariantList cards();
+    QUrl heroPictureUrl() const;
+    Q_INVOKABLE int columnsForWidth(qreal width) const { return width >= kGridMinWidth ? 3 : 1; }
+
+    // Records a finished game for the signed-in account and its current child; nothing without a
+    // signed-in user.
+    void recordGame(const QString &gameId, const GameResult &result);
+    // Recordings started and not yet finished (for tests).
+    int recordingsInFlight() const { return inFlight_; }
+
+signals:
+    void scopeChanged();
+    // A text for the message bar.
+    void message(const QString &text);
+    // A recording has ended, whichever way.
+    void recorded();
+
+private:
+    static QCoro::Task<void> record(QPointer<GameHubController> self, AppScope *scope, QString gameId, GameResult result,
+                                    qint64 userId);
+
+    QPointer<AppScope> scope_;
+    int inFlight_ = 0;
+};
+
+} // namespace mt
