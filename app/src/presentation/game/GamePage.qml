@@ -19,12 +19,13 @@ MtPageBackground {
     GameHubController {
         id: hub
         scope: AppContext.scope
+        userId: root.userId || 0
         onMessage: text => messageBar.show(text)
     }
 
     // Opens the game of a card on top of the hub.
     function openGame(card) {
-        stack.push(Qt.resolvedUrl(card.page + ".qml"), { hub: hub, gameTitle: card.title, gameColour: card.colour })
+        stack.push(Qt.resolvedUrl(card.page + ".qml"), { hub: hub, userId: root.userId || 0, gameTitle: card.title, gameColour: card.colour })
     }
 
     StackView {

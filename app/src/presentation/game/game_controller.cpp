@@ -5,7 +5,6 @@
 #include "core/time/clock.h"
 #include "core/time/scheduler.h"
 #include "presentation/game/game_hub_controller.h"
-#include "state/auth_notifier.h"
 #include "state/character_notifier.h"
 
 #include <QSet>
@@ -48,6 +47,14 @@ void GameController::setHub(GameHubController *hub)
     emit parametersChanged();
 }
 
+void GameController::setUserId(qint64 userId)
+{
+    if (userId_ == userId)
+        return;
+    userId_ = userId;
+    emit parametersChanged();
+}
+
 QString GameController::loadState() const
 {
     return loadState_;
@@ -69,11 +76,11 @@ void GameController::start()
 QCoro::Task<void> GameController::load(QPointer<GameController> self)
 {
     AppScope &scope = self->scope_ ? *self->scope_ : AppScope::instance();
-    const QVariant userId = scope.auth()->userIdValue();
+    const qint64 userId = self->userId_;
     QPointer<CharacterNotifier> learning = scope.learningState();
-    if (userId.isValid()) {
+    if (userId > 0) {
         self->setLoad(QStringLiteral("loading"));
-        auto loading = learning->loadLearned(userId.toLongLong());
+        auto loading = learning->loadLearned(userId);
         co_await std::move(loading);
         if (!self)
             co_return;

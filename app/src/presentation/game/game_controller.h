@@ -34,6 +34,8 @@ class GameController : public QObject, public QQmlParserStatus {
 
     Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY parametersChanged)
     Q_PROPERTY(mt::GameHubController *hub READ hub WRITE setHub NOTIFY parametersChanged)
+    // The signed-in account (0: none); from the route.
+    Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY parametersChanged)
     Q_PROPERTY(QString loadState READ loadState NOTIFY frameChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY frameChanged)
     Q_PROPERTY(bool enoughCharacters READ enoughCharacters NOTIFY frameChanged)
@@ -53,6 +55,8 @@ public:
     void setScope(AppScope *scope);
     GameHubController *hub() const;
     void setHub(GameHubController *hub);
+    qint64 userId() const { return userId_; }
+    void setUserId(qint64 userId);
 
     // "loading", "failed" or "ready".
     QString loadState() const;
@@ -101,6 +105,7 @@ private:
 
     QPointer<AppScope> scope_;
     QPointer<GameHubController> hub_;
+    qint64 userId_ = 0;
     Scheduler *scheduler_ = nullptr;
     const Clock *clock_ = nullptr;
     AudioPlayerManager *audio_ = nullptr;

@@ -4,7 +4,6 @@
 #include "core/async/scope_exit.h"
 #include "core/config/deployment.h"
 #include "data/api/game_api.h"
-#include "state/auth_notifier.h"
 
 namespace mt {
 
@@ -20,6 +19,14 @@ void GameHubController::setScope(AppScope *scope)
     if (scope_ == scope)
         return;
     scope_ = scope;
+    emit scopeChanged();
+}
+
+void GameHubController::setUserId(qint64 userId)
+{
+    if (userId_ == userId)
+        return;
+    userId_ = userId;
     emit scopeChanged();
 }
 
@@ -55,11 +62,10 @@ QUrl GameHubController::heroPictureUrl() const
 
 void GameHubController::recordGame(const QString &gameId, const GameResult &result)
 {
-    AppScope *scope = scope_ ? scope_.data() : &AppScope::instance();
-    const QVariant userId = scope->auth()->userIdValue();
-    if (!userId.isValid())
+    if (userId_ <= 0)
         return;
-    record(QPointer<GameHubController>(this), scope, gameId, result, userId.toLongLong());
+    AppScope *scope = scope_ ? scope_.data() : &AppScope::instance();
+    record(QPointer<GameHubController>(this), scope, gameId, result, userId_);
 }
 
 QCoro::Task<void> GameHubController::record(QPointer<GameHubController> self, AppScope *scope, QString gameId,

@@ -23,6 +23,8 @@ class GameHubController : public QObject {
     QML_ELEMENT
 
     Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY scopeChanged)
+    // The signed-in account (0: none); from the route.
+    Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY scopeChanged)
     Q_PROPERTY(QVariantList cards READ cards CONSTANT)
     Q_PROPERTY(QUrl heroPictureUrl READ heroPictureUrl CONSTANT)
 
@@ -34,6 +36,8 @@ public:
 
     AppScope *scope() const;
     void setScope(AppScope *scope);
+    qint64 userId() const { return userId_; }
+    void setUserId(qint64 userId);
 
     // Title, description, tag, glyph, colours, the game's page and id, in the hub's order.
     static QVariantList cards();
@@ -58,6 +62,7 @@ private:
                                     qint64 userId);
 
     QPointer<AppScope> scope_;
+    qint64 userId_ = 0;
     int inFlight_ = 0;
 };
 
