@@ -1,8 +1,10 @@
 // 明途识字: the process entry. Sets up fonts, locale and style, then shows the root view.
 
 #include "app/command_line.h"
+#include "app/server_trust.h"
 #include "app/single_instance.h"
 #include "core/config/deployment.h"
+#include "core/time/clock.h"
 #include "data/local/credential_store.h"
 #include "data/local/preferences_store.h"
 #include "presentation/shell/asset_network.h"
@@ -17,11 +19,13 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QQuickStyle>
+#include <QTextStream>
 #include <QTranslator>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(MingtuPlugin)
 
@@ -76,18 +80,31 @@ int printRequested(int argc, char *argv[])
     }
 }
 
-// A family server named on the command line: used for this run, with its own local data.
-void useServer(const mt::CommandLine &line)
+// A family server named on the command line: used for this run, with its own local data and the
+// authority imported for it (asked about on the terminal when --ca offers a new one). The exit code
+// when the run must not start, else -1.
+int useServer(const mt::CommandLine &line)
 {
     if (line.server.isEmpty())
-        return;
-    const QUrl compiledIn = mt::deployment::serverOrigin(mt::deployment::apiBaseUrl().toString());
-    mt::deployment::useServer(line.server, line.caFile);
-    if (line.server == compiledIn)
-        return;
+        return -1;
     const auto place = mt::ServerDataPlace::forServer(line.server);
-    mt::PreferencesStore::setProcessPath(place.preferencesPath);
-    mt::CredentialStore::setProcessService(place.credentialService);
+    QTextStream out(stderr);
+    QTextStream in(stdin);
+    mt::TrustConversation talk{out, in, isatty(fileno(stdin)) == 1};
+    const mt::ServerTrust trust =
+        mt::settleServerTrust(line, place.authorityPath, talk, mt::Clock::instance().nowUtc());
+    out.flush();
+    if (trust.outcome != mt::ServerTrust::Outcome::Use) {
+        std::fprintf(stderr, "mingtu: %s\n", qPrintable(trust.message));
+        return trust.exitCode();
+    }
+    const QUrl compiledIn = mt::deployment::serverOrigin(mt::deployment::apiBaseUrl().toString());
+    mt::deployment::useServer(line.server, trust.caFile);
+    if (line.server != compiledIn) {
+        mt::PreferencesStore::setProcessPath(place.preferencesPath);
+        mt::CredentialStore::setProcessService(place.credentialService);
+    }
+    return -1;
 }
 
 } // namespace
@@ -106,7 +123,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "mingtu: %s\n", qPrintable(line.text));
         return 2;
     }
-    useServer(line);
+    if (const int code = useServer(line); code >= 0)
+        return code;
 
     // One running copy per user: a second launch hands over to the first before it opens the store.
     mt::SingleInstance instance(QFileInfo(mt::PreferencesStore::defaultPath()).absolutePath());

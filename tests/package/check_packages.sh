@@ -2,7 +2,8 @@
 # The Debian packages as a family installs them: packed from the build, checked by lintian (no
 # errors), their menu entry and AppStream description validated, unpacked into a clean root; the
 # server started there with its service unit's own command line answers over HTTPS with the
-# authority it publishes, and the installed application opens offscreen against it without errors.
+# authority it publishes, and the installed application opens offscreen against it without errors,
+# once it has imported that authority (refused without a terminal unless told --trust).
 #
 # Usage: check_packages.sh <build dir> <project version>
 set -euo pipefail
@@ -100,9 +101,16 @@ echo "== the installed application against it, offscreen"
 home="$work/home"
 mkdir -p "$home" "$work/run-user"
 chmod 700 "$work/run-user"
-HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" \
-  XDG_RUNTIME_DIR="$work/run-user" QT_QPA_PLATFORM=offscreen \
-  "$root/usr/bin/mingtu" --server "$origin" --ca "$work/run/ca.pem" >"$work/app.out" 2>"$work/app.err" &
+app=(env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache"
+  XDG_RUNTIME_DIR="$work/run-user" QT_QPA_PLATFORM=offscreen "$root/usr/bin/mingtu")
+fingerprint="$(openssl x509 -noout -fingerprint -sha256 -in "$work/run/ca.pem" | sed 's/^.*=//')"
+# Nobody at a terminal to confirm the new authority: refused, with its fingerprint shown.
+code=0
+"${app[@]}" --server "$origin" --ca "$work/run/ca.pem" </dev/null >"$work/refused.out" 2>"$work/refused.err" || code=$?
+[ "$code" = 2 ] || { cat "$work/refused.err"; fail "a new authority without a terminal exited with $code, not 2"; }
+grep -q -- "--trust" "$work/refused.err" && grep -qF "$fingerprint" "$work/refused.err" \
+  || { cat "$work/refused.err"; fail "the refusal does not show the fingerprint and name --trust"; }
+"${app[@]}" --server "$origin" --ca "$work/run/ca.pem" --trust </dev/null >"$work/app.out" 2>"$work/app.err" &
 app_pid=$!
 sleep 6
 kill -0 "$app_pid" 2>/dev/null || { cat "$work/app.err"; fail "the application stopped"; }
@@ -112,4 +120,9 @@ app_pid=""
 if grep -E 'qrc:/|\.qml:[0-9]+|QQmlApplicationEngine failed|module .* is not installed' "$work/app.err"; then
   fail "the installed application printed QML errors"
 fi
+imported=("$home"/data/mingtu/servers/*/ca.pem)
+[ -f "${imported[0]}" ] || fail "the authority was not imported into the server's data place"
+[ "$(stat -c %a "${imported[0]}")" = 644 ] || fail "the imported authority is not mode 644"
+[ "$(openssl x509 -noout -fingerprint -sha256 -in "${imported[0]}" | sed 's/^.*=//')" = "$fingerprint" ] \
+  || fail "the imported authority is not the server's"
 echo "packages: all checks passed"

@@ -19,10 +19,16 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     const QCommandLineOption server(QStringLiteral("server"),
                                     QStringLiteral("Use the family server at URL for this run (https://host:port)."),
                                     QStringLiteral("URL"));
-    const QCommandLineOption ca(QStringLiteral("ca"),
-                                QStringLiteral("Trust the certificate authority in FILE (PEM) for the server given with --server."),
-                                QStringLiteral("FILE"));
-    parser.addOptions({help, version, server, ca});
+    const QCommandLineOption ca(
+        QStringLiteral("ca"),
+        QStringLiteral("Import the certificate authority in FILE (PEM) for the server given with --server, once its "
+                       "fingerprint is confirmed on the terminal; later runs of that server trust it without --ca."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption trust(
+        QStringLiteral("trust"),
+        QStringLiteral("Import the authority given with --ca without asking (for a start without a terminal, once "
+                       "its fingerprint has been checked)."));
+    parser.addOptions({help, version, server, ca, trust});
 
     const auto only = [](Action action, const QString &text = {}) {
         CommandLine line;
@@ -44,6 +50,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return only(Action::Fail, QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(ca) && !parser.isSet(server))
         return only(Action::Fail, QStringLiteral("--ca needs --server: it names the authority of that server."));
+    if (parser.isSet(trust) && !parser.isSet(ca))
+        return only(Action::Fail, QStringLiteral("--trust needs --ca: it imports the authority in that file."));
 
     CommandLine result;
     if (parser.isSet(server)) {
@@ -58,6 +66,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             return only(Action::Fail, QStringLiteral("No PEM certificate could be read from %1").arg(file));
         result.caFile = QFileInfo(file).absoluteFilePath();
     }
+    result.trust = parser.isSet(trust);
     return result;
 }
 
@@ -67,9 +76,11 @@ ServerDataPlace ServerDataPlace::forServer(const QUrl &origin)
                                                     QCryptographicHash::Sha256)
                                .toHex()
                                .left(16);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                           + QStringLiteral("/servers/") + QString::fromLatin1(key);
     ServerDataPlace place;
-    place.preferencesPath = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                            + QStringLiteral("/servers/") + QString::fromLatin1(key) + QStringLiteral("/prefs.sqlite");
+    place.preferencesPath = folder + QStringLiteral("/prefs.sqlite");
+    place.authorityPath = folder + QStringLiteral("/ca.pem");
     place.credentialService = QStringLiteral("mingtu@") + origin.toString(QUrl::FullyEncoded);
     return place;
 }
