@@ -193,7 +193,8 @@ inline QString shownPageTitle(QQuickItem *root)
                                                        {QStringLiteral("review-page"), QStringLiteral("复习")},
                                                        {QStringLiteral("growth-map-page"), QStringLiteral("成长地图")},
                                                        {QStringLiteral("learn-hub-page"), QStringLiteral("今日识字课")},
-                                                       {QStringLiteral("parent-page"), QStringLiteral("家长中心")}};
+                                                       {QStringLiteral("parent-page"), QStringLiteral("家长中心")},
+                                                       {QStringLiteral("game-page"), QStringLiteral("小游戏")}};
     for (const auto &[name, title] : pages) {
         if (UiView::find(root, name))
             return title;

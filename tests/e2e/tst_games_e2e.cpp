@@ -1,0 +1,198 @@
+// The games end to end: the application's own window against the reference server. A child who
+// has learned six characters opens the game hub, plays find-the-character, whack-a-mole and sort to
+// their ends with the server's voices, and the server's game statistics move by exactly those three
+// games. The games' timers run on a timeline the test moves, so the 45-second game takes moments.
+
+#include "app_e2e.h"
+
+#include "core/audio/audio_player_manager.h"
+#include "core/time/scheduler.h"
+#include "data/api/character_api.h"
+#include "data/api/game_api.h"
+#include "presentation/game/find_char_controller.h"
+#include "presentation/game/sort_controller.h"
+#include "presentation/game/whack_a_mole_controller.h"
+#include "data/local/preferences_store.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(MingtuPlugin)
+
+using namespace mt;
+using namespace mt::test;
+using namespace mt::test::e2e;
+
+namespace {
+
+template <typename Controller>
+Controller *gameController(App &app, const QString &page)
+{
+    QQuickItem *item = app.item(page);
+    return item ? item->findChild<Controller *>() : nullptr;
+}
+
+// Drags with the mouse from the centre of one item to the centre of another, in small steps.
+void drag(QQuickWindow *window, QQuickItem *from, QQuickItem *to)
+{
+    settleLayout(window);
+    const QPoint start = from->mapToScene(QPointF(from->width() / 2, from->height() / 2)).toPoint();
+    const QPoint end = to->mapToScene(QPointF(to->width() / 2, to->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, start, 10);
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(window, start + (end - start) * step / 8, 16);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, end, 16);
+}
+
+} // namespace
+
+class TestGamesEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initUi();
+        cacheHome_ = makeTempDir();
+        qputenv("XDG_CACHE_HOME", cacheHome_->path().toLocal8Bit());
+    }
+
+    void aChildPlaysEachGameToItsEnd()
+    {
+        std::unique_ptr<QTemporaryDir> dir = makeTempDir();
+        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
+        ReferenceServer server(dir->filePath("server"));
+        QVERIFY(server.start(0) > 0);
+        AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
+
+        App app(server);
+        QVERIFY(app.open());
+        app.registerParentWithChild(server);
+        if (QTest::currentTestFailed())
+            return;
+        app.window->resize(1280, 800);
+        const qint64 userId = app.auth()->state().userId.value_or(0);
+        QVERIFY(userId > 0);
+
+        // The child has learned the first six characters of the curriculum, answered right.
+        CharacterApi characters = app.scope->characterApi();
+        for (qint64 id = 1; id <= 6; ++id) {
+            LearningAnswer answer;
+            answer.charId = id;
+            answer.isCorrect = true;
+            answer.quality = 4;
+            answer.durationSeconds = 8;
+            answer.userId = userId;
+            const SyncResult result = await(characters.recordLearning(answer));
+            QCOMPARE(result.state, SyncState::synced);
+        }
+        QCOMPARE(await(characters.getLearnedCharacters(userId)).size(), 6);
+        GameApi games(app.client.get());
+        const QJsonObject before = await(games.getGameStats(userId));
+        QCOMPARE(before.value("totalGames").toInt(), 0);
+
+        // From here the games' timers run on the test's timeline.
+        ScopedClock clock(QDateTime::currentDateTimeUtc());
+        ManualScheduler timeline(clock.clock());
+        Scheduler::install(&timeline);
+        const auto restore = qScopeGuard([] { Scheduler::install(nullptr); });
+
+        app.router()->go(QStringLiteral("/game"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("game-cards"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("game-hero-picture") && app.item("game-hero-picture")->isVisible(), 10000);
+        app.grab(QStringLiteral("e2e_game_hub"));
+
+        // Find-the-character: ten right picks.
+        app.click("game-card-find_char");
+        QTRY_VERIFY(gameController<FindCharController>(app, "find-char-game"));
+        auto *find = gameController<FindCharController>(app, "find-char-game");
+        QTRY_VERIFY_WITH_TIMEOUT(find->target().has_value(), 20000);
+        QCOMPARE(find->characters().size(), 6);
+        for (int round = 0; round < 10; ++round) {
+            timeline.advance(FindCharController::kVoiceDelayMs);
+            const QString tile = QStringLiteral("find-char-tile-%1").arg(find->target()->id);
+            QTRY_VERIFY(app.item(tile));
+            if (round == 3)
+                app.grab(QStringLiteral("e2e_find_char"));
+            app.click(tile);
+            QCOMPARE(find->feedback(), QStringLiteral("correct"));
+            timeline.advance(FindCharController::kCorrectDelayMs);
+        }
+        QVERIFY(find->isGameOver());
+        QTRY_VERIFY(app.item("game-result-back") && app.item("game-result-back")->isVisible());
+        QCOMPARE(app.text("game-result-correct-value"), QStringLiteral("10/10"));
+        app.grab(QStringLiteral("e2e_find_char_result"));
+        app.click("game-result-back");
+        QTRY_VERIFY(!app.item("find-char-game"));
+
+        // Whack-a-mole: five right taps, each once its wave's voice has played, then the clock runs out.
+        app.click("game-card-whack_a_mole");
+        QTRY_VERIFY(gameController<WhackAMoleController>(app, "whack-a-mole-game"));
+        auto *whack = gameController<WhackAMoleController>(app, "whack-a-mole-game");
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("whack-start") && app.item("whack-start")->isVisible(), 20000);
+        app.click("whack-start");
+        for (int tap = 0; tap < 5; ++tap) {
+            timeline.advance(WhackAMoleController::kRevealMs);
+            QTRY_VERIFY2_WITH_TIMEOUT(!whack->waveLocked(), qPrintable(whack->instruction()), 20000);
+            int hole = -1;
+            for (int i = 0; i < WhackAMoleController::kHoles; ++i)
+                if (whack->holeCharacter(i) && whack->holeCharacter(i)->id == whack->target()->id)
+                    hole = i;
+            QVERIFY(hole >= 0);
+            if (tap == 2)
+                app.grab(QStringLiteral("e2e_whack_a_mole"));
+            app.click(QStringLiteral("whack-hole-%1").arg(hole));
+            QCOMPARE(whack->hits(), tap + 1);
+            timeline.advance(WhackAMoleController::kCorrectFeedbackMs);
+        }
+        timeline.advance(WhackAMoleController::kGameSeconds * 1000);
+        QVERIFY(whack->isGameOver());
+        QTRY_VERIFY(app.item("whack-end-dialog") && app.item("whack-end-dialog")->isVisible());
+        QCOMPARE(whack->endText(), QStringLiteral("得分：50\n命中：5/5"));
+        app.grab(QStringLiteral("e2e_whack_a_mole_result"));
+        app.click("whack-end-back");
+        QTRY_VERIFY(!app.item("whack-a-mole-game"));
+
+        // Sort: every character dragged with the mouse into its house, board after board.
+        app.click("game-card-sort_game");
+        QTRY_VERIFY(gameController<SortController>(app, "sort-game"));
+        auto *sort = gameController<SortController>(app, "sort-game");
+        QTRY_VERIFY_WITH_TIMEOUT(!sort->words().isEmpty(), 20000);
+        int drags = 0;
+        while (!sort->isGameOver() && drags < 120) {
+            const Character c = sort->words().first();
+            int house = -1;
+            for (int i = 0; i < sort->categories().size(); ++i)
+                if (sort->categories().at(i).first == c.theme)
+                    house = i;
+            QVERIFY(house >= 0);
+            QTRY_VERIFY(app.item(QStringLiteral("sort-word-%1").arg(c.id)));
+            if (drags == 2)
+                app.grab(QStringLiteral("e2e_sort"));
+            const int before = sort->drops();
+            drag(app.window, app.item(QStringLiteral("sort-word-%1").arg(c.id)),
+                 app.item(QStringLiteral("sort-house-%1").arg(house)));
+            QTRY_COMPARE(sort->drops(), before + 1);
+            timeline.advance(SortController::kRightDelayMs);
+            ++drags;
+        }
+        QVERIFY(sort->isGameOver());
+        QTRY_VERIFY(app.item("game-result-back") && app.item("game-result-back")->isVisible());
+        app.grab(QStringLiteral("e2e_sort_result"));
+        const int sortSeconds = sort->lastResult()->recordedSeconds();
+        app.click("game-result-back");
+        QTRY_VERIFY(!app.item("sort-game"));
+
+        // The server counts exactly these three games, with their recorded times.
+        const int findSeconds = 10 * (FindCharController::kVoiceDelayMs + FindCharController::kCorrectDelayMs) / 1000;
+        QTRY_VERIFY_WITH_TIMEOUT(await(games.getGameStats(userId)).value("totalGames").toInt() == 3, 20000);
+        const QJsonObject after = await(games.getGameStats(userId));
+        QCOMPARE(after.value("totalPlayTime").toInt(), findSeconds + 45 + sortSeconds);
+        QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> cacheHome_;
+};
+
+QTEST_MAIN(TestGamesEndToEnd)
+#include "tst_games_e2e.moc"
