@@ -86,7 +86,9 @@ QCoro::Task<void> GameController::load(QPointer<GameController> self)
             co_return;
     }
     if (!learning) {
-        self->setLoad(QStringLiteral("failed"), QStringLiteral("加载失败: 学习记录已切换"));
+        // The learning state was replaced meanwhile (another child): load from the new one.
+        self->started_ = false;
+        self->start();
         co_return;
     }
     switch (learning->status()) {
