@@ -61,7 +61,8 @@ public:
     // "loading", "failed" or "ready".
     QString loadState() const;
     QString loadError() const;
-    bool enoughCharacters() const { return characters_.size() >= minimumCharacters(); }
+    // Enough characters to play with; a game that can use only some of them counts those.
+    virtual bool enoughCharacters() const { return characters_.size() >= minimumCharacters(); }
     virtual QString tooFewText() const = 0;
     virtual QString gameId() const = 0;
     // The finished game's figures for the end dialog (empty before the first end).

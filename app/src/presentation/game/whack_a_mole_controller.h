@@ -47,6 +47,8 @@ public:
 
     QString tooFewText() const override { return QStringLiteral("至少需要 2 个带字音的已学汉字才能开始"); }
     QString gameId() const override { return QStringLiteral("whack_a_mole"); }
+    // Only a character with a voice can be a wave's target or a distractor.
+    bool enoughCharacters() const override { return voiceCandidates().size() >= minimumCharacters(); }
 
     int score() const { return score_; }
     int hits() const { return hits_; }
