@@ -9,8 +9,9 @@ Dialog {
     id: root
     objectName: "game-result-dialog"
 
-    // What GameController.result holds: score, correctText, accuracyText.
-    property var result: ({})
+    // What GameController.result holds: score, correctText, accuracyText. (Dialog's own `result`
+    // is its accept/reject code.)
+    property var gameResult: ({})
 
     signal playAgain()
     signal backRequested()
@@ -56,9 +57,9 @@ Dialog {
         width: parent.width
         Repeater {
             model: [
-                { key: "score", label: "得分", glyph: "star", value: String(root.result.score ?? 0) },
-                { key: "correct", label: "正确", glyph: "checkCircle", value: root.result.correctText ?? "0/0" },
-                { key: "accuracy", label: "正确率", glyph: "percent", value: root.result.accuracyText ?? "0%" }
+                { key: "score", label: "得分", glyph: "star", value: String(root.gameResult.score ?? 0) },
+                { key: "correct", label: "正确", glyph: "checkCircle", value: root.gameResult.correctText ?? "0/0" },
+                { key: "accuracy", label: "正确率", glyph: "percent", value: root.gameResult.accuracyText ?? "0%" }
             ]
             Column {
                 required property var modelData
@@ -103,12 +104,16 @@ Dialog {
         spacing: 12
         MtPrimaryButton {
             objectName: "game-result-again"
+            // Its own width: the kit's button fills its parent, which here is the whole footer.
+            width: implicitWidth
             label: "再玩一次"
             glyph: "repeat"
             onClicked: { root.close(); root.playAgain() }
         }
         MtTextButton {
             objectName: "game-result-back"
+            // As tall as the raised button's face, so that the two labels line up.
+            height: 52
             text: "返回"
             onClicked: { root.close(); root.backRequested() }
         }
