@@ -13,6 +13,7 @@
 #include "presentation/game/sort_controller.h"
 #include "presentation/game/whack_a_mole_controller.h"
 #include "data/local/preferences_store.h"
+#include "presentation/learn/learn_session_controller.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -23,6 +24,13 @@ using namespace mt::test;
 using namespace mt::test::e2e;
 
 namespace {
+
+// The game pushed on the hub has slid in: clicks reach it.
+bool settled(App &app)
+{
+    QQuickItem *stack = app.item(QStringLiteral("game-stack"));
+    return stack && !stack->property("busy").toBool();
+}
 
 template <typename Controller>
 Controller *gameController(App &app, const QString &page)
@@ -69,22 +77,35 @@ private slots:
         app.registerParentWithChild(server);
         if (QTest::currentTestFailed())
             return;
-        app.window->resize(1280, 800);
         const qint64 userId = app.auth()->state().userId.value_or(0);
         QVERIFY(userId > 0);
 
-        // The child has learned the first six characters of the curriculum, answered right.
-        CharacterApi characters = app.scope->characterApi();
-        for (qint64 id = 1; id <= 6; ++id) {
-            LearningAnswer answer;
-            answer.charId = id;
-            answer.isCorrect = true;
-            answer.quality = 4;
-            answer.durationSeconds = 8;
-            answer.userId = userId;
-            const SyncResult result = await(characters.recordLearning(answer));
-            QCOMPARE(result.state, SyncState::synced);
+        // The child learns today's lesson and, on the server's next day, the next one: six characters,
+        // through the learn session as a child does.
+        app.window->resize(1024, 1100);
+        for (int day = 0; day < 2; ++day) {
+            app.router()->go(QStringLiteral("/learn/session"));
+            QTRY_VERIFY(app.item("learn-page"));
+            auto *page = app.item("learn-page")->findChild<LearnSessionController *>();
+            QVERIFY(page);
+            QTRY_COMPARE_WITH_TIMEOUT(page->bodyState(), QStringLiteral("content"), 20000);
+            for (int n = 0; n < 3; ++n) {
+                learnCharacter(app, page, page->currentCharacter().value("char").toString(), QString());
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            QTRY_VERIFY(page->summaryVisible());
+            if (day == 0) {
+                // The server's next day, while nothing on screen is loading.
+                const int port = server.port();
+                server.stop();
+                QVERIFY(server.start(port, {"--clock-shift-seconds", QString::number(24 * 3600)}) == port);
+            }
+            app.router()->go(QStringLiteral("/"));
+            QTRY_VERIFY(!app.item("learn-page"));
         }
+        app.window->resize(1280, 800);
+        CharacterApi characters = app.scope->characterApi();
         QCOMPARE(await(characters.getLearnedCharacters(userId)).size(), 6);
         GameApi games(app.client.get());
         const QJsonObject before = await(games.getGameStats(userId));
@@ -104,6 +125,7 @@ private slots:
         // Find-the-character: ten right picks.
         app.click("game-card-find_char");
         QTRY_VERIFY(gameController<FindCharController>(app, "find-char-game"));
+        QTRY_VERIFY(settled(app));
         auto *find = gameController<FindCharController>(app, "find-char-game");
         QTRY_VERIFY_WITH_TIMEOUT(find->target().has_value(), 20000);
         QCOMPARE(find->characters().size(), 6);
@@ -127,6 +149,7 @@ private slots:
         // Whack-a-mole: five right taps, each once its wave's voice has played, then the clock runs out.
         app.click("game-card-whack_a_mole");
         QTRY_VERIFY(gameController<WhackAMoleController>(app, "whack-a-mole-game"));
+        QTRY_VERIFY(settled(app));
         auto *whack = gameController<WhackAMoleController>(app, "whack-a-mole-game");
         QTRY_VERIFY_WITH_TIMEOUT(app.item("whack-start") && app.item("whack-start")->isVisible(), 20000);
         app.click("whack-start");
@@ -146,7 +169,7 @@ private slots:
         }
         timeline.advance(WhackAMoleController::kGameSeconds * 1000);
         QVERIFY(whack->isGameOver());
-        QTRY_VERIFY(app.item("whack-end-dialog") && app.item("whack-end-dialog")->isVisible());
+        QTRY_VERIFY(app.item("whack-end-back") && app.item("whack-end-back")->isVisible());
         QCOMPARE(whack->endText(), QStringLiteral("得分：50\n命中：5/5"));
         app.grab(QStringLiteral("e2e_whack_a_mole_result"));
         app.click("whack-end-back");
@@ -155,6 +178,7 @@ private slots:
         // Sort: every character dragged with the mouse into its house, board after board.
         app.click("game-card-sort_game");
         QTRY_VERIFY(gameController<SortController>(app, "sort-game"));
+        QTRY_VERIFY(settled(app));
         auto *sort = gameController<SortController>(app, "sort-game");
         QTRY_VERIFY_WITH_TIMEOUT(!sort->words().isEmpty(), 20000);
         int drags = 0;
@@ -168,6 +192,8 @@ private slots:
             QTRY_VERIFY(app.item(QStringLiteral("sort-word-%1").arg(c.id)));
             if (drags == 2)
                 app.grab(QStringLiteral("e2e_sort"));
+            // The pool closes up over 200 ms after a placement: the child grabs a tile that stands still.
+            QTest::qWait(250);
             const int before = sort->drops();
             drag(app.window, app.item(QStringLiteral("sort-word-%1").arg(c.id)),
                  app.item(QStringLiteral("sort-house-%1").arg(house)));

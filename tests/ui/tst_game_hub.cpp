@@ -28,7 +28,7 @@ struct Device {
     ~Device() { AppContext::useScope(nullptr); }
 };
 
-const QByteArray kPage = "GamePage { anchors.fill: parent; userId: 3 }";
+const QByteArray kPage = "GamePage { anchors.fill: parent }";
 
 QList<QQuickItem *> cards(const UiView &ui)
 {
@@ -124,6 +124,7 @@ private slots:
         QVERIFY(ui.load(kPage, QSize(800, 800)));
         auto *hub = ui.root()->property("controller").value<GameHubController *>();
         QVERIFY(hub);
+        hub->setUserId(ServicesEnv::userId);
         QSignalSpy recorded(hub, &GameHubController::recorded);
         hub->recordGame(QStringLiteral("find_char"), GameResult{30, 3, 10, 20'000});
         QVERIFY(recorded.wait(10000));

@@ -12,8 +12,6 @@ GameFrame {
 
     // The hub that records the finished games (none: nothing is recorded).
     property GameHubController hub
-    // The signed-in account whose learned characters the game plays with.
-    property var userId: 0
 
     gameTitle: "找一找"
     gameColour: "#2E9D5B"
@@ -30,7 +28,6 @@ GameFrame {
     FindCharController {
         id: game
         scope: AppContext.scope
-        userId: root.userId || 0
         hub: root.hub
         // The dialog opens once the frame without the play area has been drawn.
         onGameFinished: Qt.callLater(root.showResult)

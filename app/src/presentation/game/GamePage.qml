@@ -9,9 +9,6 @@ MtPageBackground {
     id: root
     objectName: "game-page"
 
-    // The route's arguments.
-    property var userId: 0
-
     readonly property alias controller: hub
     readonly property alias stack: stack
     signal navigationRequested(string location)
@@ -19,13 +16,12 @@ MtPageBackground {
     GameHubController {
         id: hub
         scope: AppContext.scope
-        userId: root.userId || 0
         onMessage: text => messageBar.show(text)
     }
 
     // Opens the game of a card on top of the hub.
     function openGame(card) {
-        stack.push(Qt.resolvedUrl(card.page + ".qml"), { hub: hub, userId: root.userId || 0, gameTitle: card.title, gameColour: card.colour })
+        stack.push(Qt.resolvedUrl(card.page + ".qml"), { hub: hub, gameTitle: card.title, gameColour: card.colour })
     }
 
     StackView {

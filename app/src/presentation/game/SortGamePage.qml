@@ -12,8 +12,6 @@ GameFrame {
 
     // The hub that records the finished games (none: nothing is recorded).
     property GameHubController hub
-    // The signed-in account whose learned characters the game plays with.
-    property var userId: 0
 
     gameTitle: "归类小能手"
     gameColour: "#7B4FC9"
@@ -38,7 +36,6 @@ GameFrame {
     SortController {
         id: game
         scope: AppContext.scope
-        userId: root.userId || 0
         hub: root.hub
         onBoardChanged: root.syncPool()
         // The dialog opens once the frame without the play area has been drawn.

@@ -14,8 +14,6 @@ GameFrame {
 
     // What the hub hands over when it opens the game.
     property GameHubController hub
-    // The signed-in account whose learned characters the game plays with.
-    property var userId: 0
 
     gameTitle: "听音打地鼠"
     gameColour: "#E0701F"
@@ -28,7 +26,6 @@ GameFrame {
     WhackAMoleController {
         id: game
         scope: AppContext.scope
-        userId: root.userId || 0
         hub: root.hub
         // After the frame that shows the empty box.
         onGameFinished: Qt.callLater(root.showEnd)

@@ -5,6 +5,7 @@
 #include "core/time/clock.h"
 #include "core/time/scheduler.h"
 #include "presentation/game/game_hub_controller.h"
+#include "state/auth_notifier.h"
 #include "state/character_notifier.h"
 
 #include <QSet>
@@ -76,7 +77,7 @@ void GameController::start()
 QCoro::Task<void> GameController::load(QPointer<GameController> self)
 {
     AppScope &scope = self->scope_ ? *self->scope_ : AppScope::instance();
-    const qint64 userId = self->userId_;
+    const qint64 userId = self->userId_ > 0 ? self->userId_ : scope.auth()->state().userId.value_or(0);
     QPointer<CharacterNotifier> learning = scope.learningState();
     if (userId > 0) {
         self->setLoad(QStringLiteral("loading"));

@@ -34,7 +34,7 @@ class GameController : public QObject, public QQmlParserStatus {
 
     Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY parametersChanged)
     Q_PROPERTY(mt::GameHubController *hub READ hub WRITE setHub NOTIFY parametersChanged)
-    // The signed-in account (0: none); from the route.
+    // The account whose learned characters are played with; 0 (the default) is the signed-in one.
     Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY parametersChanged)
     Q_PROPERTY(QString loadState READ loadState NOTIFY frameChanged)
     Q_PROPERTY(QString loadError READ loadError NOTIFY frameChanged)

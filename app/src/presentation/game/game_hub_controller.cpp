@@ -4,6 +4,7 @@
 #include "core/async/scope_exit.h"
 #include "core/config/deployment.h"
 #include "data/api/game_api.h"
+#include "state/auth_notifier.h"
 
 namespace mt {
 
@@ -62,10 +63,11 @@ QUrl GameHubController::heroPictureUrl() const
 
 void GameHubController::recordGame(const QString &gameId, const GameResult &result)
 {
-    if (userId_ <= 0)
-        return;
     AppScope *scope = scope_ ? scope_.data() : &AppScope::instance();
-    record(QPointer<GameHubController>(this), scope, gameId, result, userId_);
+    const qint64 userId = userId_ > 0 ? userId_ : scope->auth()->state().userId.value_or(0);
+    if (userId <= 0)
+        return;
+    record(QPointer<GameHubController>(this), scope, gameId, result, userId);
 }
 
 QCoro::Task<void> GameHubController::record(QPointer<GameHubController> self, AppScope *scope, QString gameId,

@@ -23,7 +23,7 @@ class GameHubController : public QObject {
     QML_ELEMENT
 
     Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY scopeChanged)
-    // The signed-in account (0: none); from the route.
+    // The account games are recorded for; 0 (the default) is the signed-in one.
     Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY scopeChanged)
     Q_PROPERTY(QVariantList cards READ cards CONSTANT)
     Q_PROPERTY(QUrl heroPictureUrl READ heroPictureUrl CONSTANT)
