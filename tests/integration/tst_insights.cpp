@@ -630,18 +630,28 @@ private slots:
         QCOMPARE(page.c().correctCount(), 1);
     }
 
+    // A page closed while its request is out: the late answer must touch nothing of it (this
+    // fails as a crash, or as a report of the sanitizer build).
     void aPageClosedDuringItsReportIsLeftAlone()
     {
         Page<PlacementTestController> page;
-        page.env.routes->set("POST", kCompleteRoute, ScriptedReply::silence());
+        page.env.routes->set("POST", kCompleteRoute, delayed(placementResult(20, 100, "L3"), 300));
         QVERIFY(page.open());
         answerAll(page.c(), 20);
         page.c().mainAction();
         QTRY_COMPARE(requestsTo(page.env.server, "POST " + kCompleteRoute).size(), 1);
         page.controller.reset();
-        page.env.server.releaseHeld();
-        QTest::qWait(300); // the answer, if any, reaches nothing
-        QVERIFY(!page.controller);
+        QTest::qWait(800); // the answer arrives
+    }
+
+    void aPageClosedDuringItsLoadIsLeftAlone()
+    {
+        Page<AIRecommendHomeController> page;
+        page.env.routes->set("GET", "/ai/recommend", delayed(ScriptedReply::ok(fullRecommendation()), 300));
+        page.c().componentComplete();
+        QTRY_COMPARE(requestsTo(page.env.server, "GET /ai/recommend").size(), 1);
+        page.controller.reset();
+        QTest::qWait(800); // the answer arrives
     }
 
     // ---- recommendation
