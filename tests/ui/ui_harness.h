@@ -194,7 +194,10 @@ inline QString shownPageTitle(QQuickItem *root)
                                                        {QStringLiteral("growth-map-page"), QStringLiteral("成长地图")},
                                                        {QStringLiteral("learn-hub-page"), QStringLiteral("今日识字课")},
                                                        {QStringLiteral("parent-page"), QStringLiteral("家长中心")},
-                                                       {QStringLiteral("game-page"), QStringLiteral("小游戏")}};
+                                                       {QStringLiteral("game-page"), QStringLiteral("小游戏")},
+                                                       {QStringLiteral("ai-recommend-page"), QStringLiteral("今日推荐")},
+                                                       {QStringLiteral("placement-test-page"), QStringLiteral("识字测评")},
+                                                       {QStringLiteral("learning-analysis-page"), QStringLiteral("学习分析")}};
     for (const auto &[name, title] : pages) {
         if (UiView::find(root, name))
             return title;

@@ -6,6 +6,8 @@
 
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace mt {
 
 namespace {
@@ -29,6 +31,40 @@ QStringList itemTexts(const QJsonObject &json, QStringView list, QStringView key
             texts.append(std::move(text));
     }
     return texts;
+}
+
+// The full set of answerable questions in a placement answer's data, or none. Reads outside the
+// coroutine, so that a failed read is caught where it happens.
+std::optional<QList<TestQuestion>> placementQuestions(const QJsonValue &data)
+{
+    if (!data.isObject())
+        return std::nullopt;
+    const QJsonValue list = data.toObject().value(QLatin1String("questions"));
+    if (!list.isArray() || list.toArray().size() != AIRecommendService::kPlacementQuestions)
+        return std::nullopt;
+    QList<TestQuestion> questions;
+    try {
+        for (const QJsonValue &element : list.toArray()) {
+            TestQuestion question = TestQuestion::fromJson(element);
+            if (!question.isAnswerable())
+                return std::nullopt;
+            questions.append(std::move(question));
+        }
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    return questions;
+}
+
+std::optional<PlacementResult> readPlacementResult(const ApiResponse &response)
+{
+    if (!response.isAccepted() || !response.hasData())
+        return std::nullopt;
+    try {
+        return PlacementResult::fromJson(response.data);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -82,6 +118,23 @@ TestQuestion TestQuestion::fromJson(const QJsonValue &value)
     return question;
 }
 
+bool TestQuestion::isAnswerable() const
+{
+    if (character.trimmed().isEmpty() || options.size() < 2 || correctIndex < 0 || correctIndex >= options.size())
+        return false;
+    return std::none_of(options.cbegin(), options.cend(), [](const QString &o) { return o.trimmed().isEmpty(); });
+}
+
+PlacementResult PlacementResult::fromJson(const QJsonValue &value)
+{
+    const QJsonObject json = json::requireObject(value, u"测评结果");
+    PlacementResult result;
+    result.correctCount = json::requiredNumber(json, u"correctCount");
+    result.score = json::requiredNumber(json, u"score");
+    result.resultLevel = json::requiredText(json, u"resultLevel");
+    return result;
+}
+
 QCoro::Task<RecommendResult> AIRecommendService::getDailyRecommend(qint64 userId)
 {
     auto request = client_->get(QStringLiteral("/ai/recommend"), userIdQuery(userId));
@@ -98,6 +151,29 @@ QCoro::Task<QJsonObject> AIRecommendService::getAnalysis(qint64 userId)
     if (const std::optional<QJsonObject> data = response.acceptedObject())
         co_return *data;
     throw Error(response.errorOr(QStringLiteral("学习分析加载失败")));
+}
+
+QCoro::Task<std::optional<QList<TestQuestion>>> AIRecommendService::getPlacementTest(qint64 userId, QString level)
+{
+    QUrlQuery query = userIdQuery(userId);
+    query.addQueryItem(QStringLiteral("level"), level);
+    auto request = client_->get(QStringLiteral("/ai/placement-test"), query);
+    const ApiResponse response = co_await std::move(request);
+    co_return placementQuestions(response.data);
+}
+
+QCoro::Task<PlacementResult> AIRecommendService::completePlacementTest(qint64 userId, int correctCount,
+                                                                       int totalQuestions, bool skipped)
+{
+    const QJsonObject body{{QStringLiteral("userId"), userId},
+                           {QStringLiteral("correctCount"), correctCount},
+                           {QStringLiteral("totalQuestions"), totalQuestions},
+                           {QStringLiteral("skipped"), skipped}};
+    auto request = client_->post(QStringLiteral("/ai/placement-test/complete"), QJsonValue(body));
+    const ApiResponse response = co_await std::move(request);
+    if (const std::optional<PlacementResult> result = readPlacementResult(response))
+        co_return *result;
+    throw Error(QStringLiteral("测评结果保存失败，请重试"));
 }
 
 } // namespace mt

@@ -5,6 +5,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace mt {
 
@@ -49,7 +50,21 @@ struct TestQuestion {
     // Needs "char", "pinyin" (a text, not kept), "options" (texts) and a numeric "correctIndex"
     // (truncated); anything missing or mistyped raises a TypeError.
     static TestQuestion fromJson(const QJsonValue &json);
+    // A question a child can answer: a character, at least two options, none of them empty, and
+    // the right answer among them.
+    bool isAnswerable() const;
     bool operator==(const TestQuestion &) const = default;
+};
+
+// What the server made of a finished (or skipped) placement test.
+struct PlacementResult {
+    int correctCount = 0;
+    int score = 0;
+    QString resultLevel;
+
+    // Needs the numbers "correctCount" and "score" (truncated) and the text "resultLevel".
+    static PlacementResult fromJson(const QJsonValue &json);
+    bool operator==(const PlacementResult &) const = default;
 };
 
 // The daily recommendation and the learning analysis. Failures raise a plain error whose message
@@ -60,6 +75,17 @@ public:
 
     QCoro::Task<RecommendResult> getDailyRecommend(qint64 userId);
     QCoro::Task<QJsonObject> getAnalysis(qint64 userId);
+
+    // The number of questions of a full placement test.
+    static constexpr int kPlacementQuestions = 20;
+    // The server's placement questions for a level, whatever the envelope says: a full set of
+    // answerable questions, or none (a short, long or unreadable set, or no answer at all).
+    // Never fails.
+    QCoro::Task<std::optional<QList<TestQuestion>>> getPlacementTest(qint64 userId, QString level);
+    // Reports a finished or skipped test. Fails with "测评结果保存失败，请重试" unless the answer
+    // is accepted and its data reads.
+    QCoro::Task<PlacementResult> completePlacementTest(qint64 userId, int correctCount, int totalQuestions,
+                                                       bool skipped);
 
 private:
     ApiClient *client_;

@@ -182,6 +182,35 @@ const std::map<QString, GlyphForms> &glyphs()
           "<circle cx='15' cy='12' r='1.6'/><circle cx='9' cy='17.5' r='1.6'/><circle cx='15' cy='17.5' r='1.6'/></g>",
           "<g fill='C'><circle cx='9' cy='6.5' r='2'/><circle cx='15' cy='6.5' r='2'/><circle cx='9' cy='12' r='2'/>"
           "<circle cx='15' cy='12' r='2'/><circle cx='9' cy='17.5' r='2'/><circle cx='15' cy='17.5' r='2'/></g>"}},
+        {QStringLiteral("search"),
+         {"<g " MT_STROKE "><circle cx='10.5' cy='10.5' r='6'/><path d='M15 15l5 5'/></g>",
+          "<circle " MT_FILL " stroke-width='1.4' cx='10.5' cy='10.5' r='6.4'/><circle fill='white' cx='10.5' cy='10.5' r='3.6'/>"
+          "<path " MT_LINE " stroke-width='3' d='M15.2 15.2l4.8 4.8'/>"}},
+        {QStringLiteral("sortLines"),
+         {"<path " MT_STROKE " d='M4 7h16M4 12h11M4 17h6'/>", "<path " MT_LINE " stroke-width='2.8' d='M4 7h16M4 12h11M4 17h6'/>"}},
+        {QStringLiteral("calendar"),
+         {"<g " MT_STROKE "><rect x='3.5' y='5' width='17' height='15.5' rx='2.5'/><path d='M3.5 10h17M8 3v4M16 3v4'/></g>",
+          "<rect " MT_FILL " stroke-width='1.4' x='3.5' y='5' width='17' height='15.5' rx='2.5'/>"
+          "<path fill='none' stroke='white' stroke-width='1.8' stroke-linecap='round' d='M4.5 10h15M8 13.5h.1M12 13.5h.1M16 13.5h.1M8 17h.1M12 17h.1'/>"
+          "<path " MT_LINE " stroke-width='2.2' d='M8 3v3.5M16 3v3.5'/>"}},
+        {QStringLiteral("alertCircle"),
+         {"<g " MT_STROKE "><circle cx='12' cy='12' r='8.5'/><path d='M12 7.5v5.5M12 16.4v.1'/></g>",
+          "<circle " MT_FILL " stroke-width='1.6' cx='12' cy='12' r='8.8'/>"
+          "<path fill='none' stroke='white' stroke-width='2.4' stroke-linecap='round' d='M12 7.5v5.5M12 16.4v.1'/>"}},
+        {QStringLiteral("analytics"),
+         {"<g " MT_STROKE "><rect x='3.5' y='3.5' width='17' height='17' rx='3'/><path d='M8 16.5v-4M12 16.5v-9M16 16.5v-6'/></g>",
+          "<rect " MT_FILL " stroke-width='1.4' x='3.5' y='3.5' width='17' height='17' rx='3'/>"
+          "<path fill='none' stroke='white' stroke-width='2.2' stroke-linecap='round' d='M8 16.5v-4M12 16.5v-9M16 16.5v-6'/>"}},
+        {QStringLiteral("trendingUp"),
+         {"<path " MT_STROKE " d='M3.5 17l6-6 4 4 7-7.5M15 7.5h5.5V13'/>",
+          "<path " MT_LINE " stroke-width='2.8' d='M3.5 17l6-6 4 4 7-7.5M15 7.5h5.5V13'/>"}},
+        {QStringLiteral("pieChart"),
+         {"<g " MT_STROKE "><path d='M11 4.5a8 8 0 1 0 8.5 8.5H11z'/><path d='M14 2.8a7.4 7.4 0 0 1 7.2 7.2H14z'/></g>",
+          "<g " MT_FILL " stroke-width='1.4'><path d='M11 4.5a8 8 0 1 0 8.5 8.5H11z'/><path fill-opacity='.6' stroke-opacity='.6' d='M14 2.8a7.4 7.4 0 0 1 7.2 7.2H14z'/></g>"}},
+        {QStringLiteral("warning"),
+         {"<g " MT_STROKE "><path d='M10.3 4.8a2 2 0 0 1 3.4 0l7.4 12.7a2 2 0 0 1-1.7 3H4.6a2 2 0 0 1-1.7-3z'/><path d='M12 9.5v4.5M12 17v.1'/></g>",
+          "<path " MT_FILL " stroke-width='1.4' d='M10.3 4.8a2 2 0 0 1 3.4 0l7.4 12.7a2 2 0 0 1-1.7 3H4.6a2 2 0 0 1-1.7-3z'/>"
+          "<path fill='none' stroke='white' stroke-width='2.4' stroke-linecap='round' d='M12 9.5v4.5M12 17v.1'/>"}},
         {QStringLiteral("chevronRight"),
          {"<path " MT_STROKE " d='M9.5 6l6 6-6 6'/>", "<path " MT_LINE " stroke-width='2.8' d='M9.5 6l6 6-6 6'/>"}},
     };
