@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <sqlite3.h>
+#include <vector>
 
 namespace mt {
 
@@ -19,6 +20,13 @@ std::unique_ptr<PreferencesStore> &processStore()
 {
     static std::unique_ptr<PreferencesStore> store;
     return store;
+}
+
+// Stores the process used before it was pointed elsewhere.
+std::vector<std::unique_ptr<PreferencesStore>> &retiredStores()
+{
+    static std::vector<std::unique_ptr<PreferencesStore>> stores;
+    return stores;
 }
 
 PreferencesStore::WriteObserver &beforeWrite()
@@ -82,7 +90,10 @@ PreferencesStore &PreferencesStore::instance()
 void PreferencesStore::setProcessPath(const QString &path)
 {
     processPath() = path;
-    processStore().reset();
+    // Work under way may still hold the store it started with (a continuation queued behind a
+    // request that finished): that store stays open, no longer the process's, until the end.
+    if (processStore())
+        retiredStores().push_back(std::move(processStore()));
 }
 
 QString PreferencesStore::defaultPath()
