@@ -20,8 +20,8 @@ const { pinyin } = require('pinyin-pro');
 const cnchar = require('cnchar');
 cnchar.use(require('cnchar-radical'));
 
-const CURRICULUM_VERSION = 'cur-2';
-const CONTENT_VERSION = 'content-2';
+const CURRICULUM_VERSION = 'cur-3';
+const CONTENT_VERSION = 'content-3';
 const TOTAL = 1500;
 
 // Particles whose neutral-tone reading is the one to teach.
@@ -243,6 +243,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   长出: 'zhang3 chu1', 长在: 'zhang3 zai4', 长着: 'zhang3 zhe5', 长得: 'zhang3 de5', 长高: 'zhang3 gao1', 长大: 'zhang3 da4',
   往上长: 'wang3 shang4 zhang3', 得像: 'de5 xiang4', 站得: 'zhan4 de5', 玩得: 'wan2 de5', 种出: 'zhong4 chu1',
   地做: 'de5 zuo4', 举着: 'ju3 zhe5',
+  爬得: 'pa2 de5', 围着: 'wei2 zhe5', 外婆家: 'wai4 po2 jia1',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
