@@ -229,7 +229,8 @@ function sandhi(chars, syllables) {
     if (chars[i] === '一' && out[i] === 'yi1' && next) {
       const prev = chars[i - 1];
       if (NUMBER_CHARS.has(next) || (prev && NUMBER_CHARS.has(prev)) || '月号楼'.includes(next) || prev === '月') continue;
-      if (prev && prev === next && i >= 1) { out[i] = 'yi5'; continue; }
+      // 看一看 is light; 一层一层 (一 X 一 X) is not a doubled verb.
+      if (prev && prev === next && i >= 1 && chars[i - 2] !== '一') { out[i] = 'yi5'; continue; }
       out[i] = nextTone === '4' || nextTone === '5' ? 'yi2' : 'yi4';
     }
   }
@@ -246,6 +247,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   爬得: 'pa2 de5', 围着: 'wei2 zhe5', 外婆家: 'wai4 po2 jia1',
   长满: 'zhang3 man3', 切开: 'qie1 kai1', 肚子: 'du4 zi5', 坛子: 'tan2 zi5', 梯子: 'ti1 zi5', 橘子: 'ju2 zi5',
   数数: 'shu3 shu4', 数到: 'shu3 dao4', 种了: 'zhong4 le5', 带子: 'dai4 zi5', 金子: 'jin1 zi5',
+  跑得: 'pao3 de5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
