@@ -247,7 +247,8 @@ const PHRASE_READINGS = new Map(Object.entries({
   爬得: 'pa2 de5', 围着: 'wei2 zhe5', 外婆家: 'wai4 po2 jia1',
   长满: 'zhang3 man3', 切开: 'qie1 kai1', 肚子: 'du4 zi5', 坛子: 'tan2 zi5', 梯子: 'ti1 zi5', 橘子: 'ju2 zi5',
   数数: 'shu3 shu4', 数到: 'shu3 dao4', 种了: 'zhong4 le5', 带子: 'dai4 zi5', 金子: 'jin1 zi5',
-  跑得: 'pao3 de5',
+  跑得: 'pao3 de5', 画得: 'hua4 de5', 写得: 'xie3 de5',
+  箱子: 'xiang1 zi5', 饺子: 'jiao3 zi5', 鞋子: 'xie2 zi5', 果子: 'guo3 zi5', 稻子: 'dao4 zi5', 谷子: 'gu3 zi5', 下子: 'xia4 zi5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
