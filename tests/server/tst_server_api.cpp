@@ -518,7 +518,15 @@ private Q_SLOTS:
         int status = 0;
         const std::string cached = s->fetchRaw("/audio/char/7.mp3", &status);
         QCOMPARE(status, 200);
-        QVERIFY(QFile::exists(s->dataDir() + "/audio/content-2/char/7.mp3"));
+        // The voice cache is kept under the content version the server serves, which is the committed
+        // curriculum's: a new content version never plays a recording of the old texts.
+        QFile file(QStringLiteral(MINGTU_CONTENT_FILE));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString version = QJsonDocument::fromJson(file.readAll()).object().value("contentVersion").toString();
+        QVERIFY(!version.isEmpty());
+        const Reply vol = s->get("/curriculum/lessons?childId=" + std::to_string(child) + "&volume=1", parent.token);
+        QCOMPARE(vol.obj().value("contentVersion").toString(), version);
+        QVERIFY(QFile::exists(s->dataDir() + "/audio/" + version + "/char/7.mp3"));
         QCOMPARE(s->fetchRaw("/audio/word/7_2.mp3", &status).empty(), false);
         QCOMPARE(status, 404);
     }

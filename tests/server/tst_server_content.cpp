@@ -83,7 +83,7 @@ private Q_SLOTS:
         const Server::Account a = s.registerAccount("content@example.com");
         const int child = s.createChild(a);
         static const QRegularExpression toneMarked("^[a-zü]*[āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜ][a-zü]*$");
-        static const QRegularExpression neutral("^(de|men|me|zhe|ne|ma|le|ba|ge|zi|a)$");
+        static const QRegularExpression neutral("^(de|men|me|zhe|ne|ma|le|ba|ge|zi|a|ya)$");
         static const QRegularExpression hanzi("[\\x{4e00}-\\x{9fff}]");
         static const QRegularExpression plainText("^[\\x{4e00}-\\x{9fff}「」：，。！？]+$");
         QSet<int> ids, orders;
@@ -278,6 +278,39 @@ private Q_SLOTS:
         QVERIFY2(sentenceKnown * 10 >= sentenceHan * 8, qPrintable(QString("%1 of %2").arg(sentenceKnown).arg(sentenceHan)));
         for (auto it = templates.cbegin(); it != templates.cend(); ++it)
             QVERIFY2(it.value().size() <= 3, qPrintable(it.key() + " is shared by " + it.value().join("")));
+    }
+
+    // The volumes listed as reviewed (1 and 2) hold no generated texts: every character of theirs is a
+    // reviewed row, and no reviewed sentence or hint is one of the generator's (its four sentence frames
+    // around the first two words, a word quoted as a word, or the hint's 「记住「…」的「…」。」).
+    void reviewedVolumesHoldNoGeneratedText() {
+        const QJsonObject doc = QJsonDocument::fromJson(readFile(MINGTU_CONTENT_FILE)).object();
+        QSet<int> listed;
+        for (const auto &v : doc.value("reviewedVolumes").toArray()) listed.insert(v.toInt());
+        QVERIFY2(listed.contains(1) && listed.contains(2), "volumes 1 and 2 are listed as reviewed");
+        QStringList problems;
+        QHash<int, int> reviewedOf;
+        for (const auto &cv : doc.value("characters").toArray()) {
+            const QJsonObject c = cv.toObject();
+            const QString ch = c.value("char").toString();
+            const int volume = c.value("volume").toInt();
+            const bool reviewed = c.value("reviewed").toBool();
+            if (reviewed) ++reviewedOf[volume];
+            if (listed.contains(volume) && !reviewed) problems << ch + " of reviewed volume " + QString::number(volume) + " has generated texts";
+            if (!reviewed) continue;
+            const QStringList words = c.value("words").toVariant().toStringList();
+            const QString sentence = c.value("sentence").toString();
+            const QString hint = c.value("ziLi").toString();
+            const QString a = words.value(0), b = words.value(1);
+            const QStringList frames{"我会读「" + a + "」，也会读「" + b + "」。", "「" + a + "」和「" + b + "」里都有「" + ch + "」字。",
+                                     "小朋友，我们一起读「" + a + "」吧！", "老师教我读「" + a + "」和「" + b + "」。"};
+            if (frames.contains(sentence)) problems << ch + " sentence is a generated frame: " + sentence;
+            for (const QString &w : words)
+                if (sentence.contains("「" + w + "」")) problems << ch + " sentence quotes its word " + w + ": " + sentence;
+            if (hint.contains(QStringLiteral("记住「"))) problems << ch + " hint ends like a generated one: " + hint;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        for (const int v : listed) QCOMPARE(reviewedOf.value(v), 300);
     }
 
     // The book texts: only the characters of the first volumes and a reviewed list of everyday ones,

@@ -20,8 +20,8 @@ const { pinyin } = require('pinyin-pro');
 const cnchar = require('cnchar');
 cnchar.use(require('cnchar-radical'));
 
-const CURRICULUM_VERSION = 'cur-2';
-const CONTENT_VERSION = 'content-2';
+const CURRICULUM_VERSION = 'cur-3';
+const CONTENT_VERSION = 'content-3';
 const TOTAL = 1500;
 
 // Particles whose neutral-tone reading is the one to teach.
@@ -229,7 +229,8 @@ function sandhi(chars, syllables) {
     if (chars[i] === '一' && out[i] === 'yi1' && next) {
       const prev = chars[i - 1];
       if (NUMBER_CHARS.has(next) || (prev && NUMBER_CHARS.has(prev)) || '月号楼'.includes(next) || prev === '月') continue;
-      if (prev && prev === next && i >= 1) { out[i] = 'yi5'; continue; }
+      // 看一看 is light; 一层一层 (一 X 一 X) is not a doubled verb.
+      if (prev && prev === next && i >= 1 && chars[i - 2] !== '一') { out[i] = 'yi5'; continue; }
       out[i] = nextTone === '4' || nextTone === '5' ? 'yi2' : 'yi4';
     }
   }
@@ -243,6 +244,11 @@ const PHRASE_READINGS = new Map(Object.entries({
   长出: 'zhang3 chu1', 长在: 'zhang3 zai4', 长着: 'zhang3 zhe5', 长得: 'zhang3 de5', 长高: 'zhang3 gao1', 长大: 'zhang3 da4',
   往上长: 'wang3 shang4 zhang3', 得像: 'de5 xiang4', 站得: 'zhan4 de5', 玩得: 'wan2 de5', 种出: 'zhong4 chu1',
   地做: 'de5 zuo4', 举着: 'ju3 zhe5',
+  爬得: 'pa2 de5', 围着: 'wei2 zhe5', 外婆家: 'wai4 po2 jia1',
+  长满: 'zhang3 man3', 切开: 'qie1 kai1', 肚子: 'du4 zi5', 坛子: 'tan2 zi5', 梯子: 'ti1 zi5', 橘子: 'ju2 zi5',
+  数数: 'shu3 shu4', 数到: 'shu3 dao4', 种了: 'zhong4 le5', 带子: 'dai4 zi5', 金子: 'jin1 zi5',
+  跑得: 'pao3 de5', 画得: 'hua4 de5', 写得: 'xie3 de5',
+  箱子: 'xiang1 zi5', 饺子: 'jiao3 zi5', 鞋子: 'xie2 zi5', 果子: 'guo3 zi5', 稻子: 'dao4 zi5', 谷子: 'gu3 zi5', 下子: 'xia4 zi5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
