@@ -11,7 +11,8 @@ namespace mt {
 // Each glyph has an outlined and a filled form; names: house, refresh, book, map, family,
 // star, play, check, arrowRight, sparkle, pencil, ear, mail, lock, face, checkCircle, speak,
 // lightbulb, arrowLeft, trophy, speaker, speakerMuted, hand, celebration, barChart, eye, timer,
-// hourglass, gamepad, flame, letters, crosshair, mosaic, cancelCircle, percent, dragHandle.
+// hourglass, gamepad, flame, letters, crosshair, mosaic, cancelCircle, percent, dragHandle,
+// brokenPicture.
 class MtGlyph : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
