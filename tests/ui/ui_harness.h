@@ -194,7 +194,8 @@ inline QString shownPageTitle(QQuickItem *root)
                                                        {QStringLiteral("growth-map-page"), QStringLiteral("成长地图")},
                                                        {QStringLiteral("learn-hub-page"), QStringLiteral("今日识字课")},
                                                        {QStringLiteral("parent-page"), QStringLiteral("家长中心")},
-                                                       {QStringLiteral("game-page"), QStringLiteral("小游戏")}};
+                                                       {QStringLiteral("game-page"), QStringLiteral("小游戏")},
+                                                       {QStringLiteral("book-page"), QStringLiteral("绘本")}};
     for (const auto &[name, title] : pages) {
         if (UiView::find(root, name))
             return title;
