@@ -309,13 +309,13 @@ private slots:
         const QImage page = view.ui.grab(QStringLiteral("book_page_%1").arg(width));
         QQuickItem *card = view.item("book-page-card");
         QVERIFY(sameColor(view.pixel(page, card, QPointF(card->width() / 2, card->height() - 5)), QColor(0xFFA0C4FF)));
-        QVERIFY(sameColor(view.pixel(page, ri, QPointF(ri->width() / 2, 3)), AppTheme::palette().softPeach));
-        QVERIFY(sameColor(view.pixel(page, chu, QPointF(chu->width() / 2, 3)), QColor(0xFFA0C4FF)));
+        QVERIFY(sameColor(view.pixel(page, ri, QPointF(ri->width() / 2, 5)), AppTheme::palette().surface));
+        QVERIFY(sameColor(view.pixel(page, chu, QPointF(chu->width() / 2, 5)), QColor(0xFFA0C4FF)));
 
         // A tap on 日: selected while its voice plays, back when it ends.
         QVERIFY(view.click("book-char-0-0"));
         QTRY_VERIFY(device.voicePlaying());
-        QTRY_VERIFY(sameColor(view.pixel(view.ui.grab(QStringLiteral("book_char_selected_%1").arg(width)), ri, QPointF(ri->width() / 2, 3)),
+        QTRY_VERIFY(sameColor(view.pixel(view.ui.grab(QStringLiteral("book_char_selected_%1").arg(width)), ri, QPointF(ri->width() / 2, 5)),
                               AppTheme::palette().primary));
         QVERIFY(!view.item("book-sentence-audio-0-0")->isEnabled());
         QVERIFY(device.endVoice());

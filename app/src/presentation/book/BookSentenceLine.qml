@@ -71,11 +71,13 @@ Item {
                     background: Rectangle {
                         objectName: cell.objectName + "-box"
                         radius: 14
+                        // A light box that shows on every page colour: white with a warm rim.
                         color: cell.selected ? AppTheme.palette.primary
-                             : cell.highlighted ? AppTheme.palette.softPeach
+                             : cell.highlighted ? AppTheme.palette.surface
                              : "transparent"
-                        border.width: cell.visualFocus ? 2 : 0
-                        border.color: AppTheme.palette.deepAccent
+                        border.width: cell.visualFocus ? 3 : cell.highlighted && !cell.selected ? 2 : 0
+                        border.color: cell.visualFocus ? AppTheme.palette.deepAccent
+                                    : Qt.rgba(AppTheme.palette.primary.r, AppTheme.palette.primary.g, AppTheme.palette.primary.b, 0.45)
                         Behavior on color { ColorAnimation { duration: 150 } }
                     }
                     contentItem: Text {
