@@ -414,6 +414,33 @@ private slots:
         QVERIFY2(view.ui.warnings.isEmpty(), qPrintable(view.ui.warnings.join('\n')));
     }
 
+    // The picture item's download bookkeeping: a picture forgotten and asked for again in the very
+    // moment it arrives is fetched again and shown, not failed by the earlier download going away.
+    void aPictureAskedForAgainAsItArrives()
+    {
+        UiView ui;
+        const QString url = PictureHost::instance().base.toString() + QStringLiteral("/book_images/again/p1.png");
+        QVERIFY(ui.load("Item {\n"
+                        "  MtPicture { objectName: 'first'; width: 40; height: 40; source: '" + url.toUtf8() + "' }\n"
+                        "  MtPicture { objectName: 'second'; width: 40; height: 40 }\n"
+                        "}",
+                        QSize(100, 100)));
+        auto *first = qobject_cast<MtPicture *>(ui.item("first"));
+        auto *second = qobject_cast<MtPicture *>(ui.item("second"));
+        QVERIFY(first && second);
+        QObject::connect(first, &MtPicture::statusChanged, second, [first, second, url] {
+            if (first->status() == MtPicture::Ready && second->source().isEmpty()) {
+                MtPicture::clearCache();
+                second->setSource(QUrl(url));
+            }
+        });
+        QTRY_COMPARE(first->status(), MtPicture::Ready);
+        QTRY_VERIFY(second->status() != MtPicture::Loading);
+        QCOMPARE(second->status(), MtPicture::Ready);
+        QVERIFY(MtPicture::isCached(QUrl(url)));
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
     void aBookThatDoesNotLoad()
     {
         Device device;

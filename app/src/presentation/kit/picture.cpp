@@ -73,9 +73,13 @@ public:
         });
         connect(reply, &QNetworkReply::finished, this, [this, reply, key] { arrived(reply, key); });
         // The engine's network may go first (a window closed mid-download): the wait ends too.
-        connect(reply, &QObject::destroyed, this, [this, key] {
-            if (pending_.remove(key))
-                emit settled(key, QImage());
+        // Only while this reply is still the one awaited: a finished reply goes later, when a new
+        // download of the same picture may be under way.
+        connect(reply, &QObject::destroyed, this, [this, reply, key] {
+            if (pending_.value(key) != reply)
+                return;
+            pending_.remove(key);
+            emit settled(key, QImage());
         });
     }
 
@@ -86,8 +90,9 @@ signals:
 private:
     void arrived(QNetworkReply *reply, const QString &key)
     {
-        if (!pending_.remove(key))
+        if (pending_.value(key) != reply)
             return;
+        pending_.remove(key);
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         QImage image;
@@ -100,7 +105,8 @@ private:
     }
 
     QCache<QString, QImage> images_{kCacheBytes};
-    QHash<QString, QPointer<QNetworkReply>> pending_;
+    // Compared by address only: a reply may be gone when its entry is looked at.
+    QHash<QString, QNetworkReply *> pending_;
 };
 
 } // namespace
