@@ -14,6 +14,7 @@
 #include "ui/ui_harness.h"
 
 #include <QJsonArray>
+#include <QQmlContext>
 #include <QSignalSpy>
 #include <QTest>
 #include <climits>
@@ -414,30 +415,31 @@ private slots:
         QVERIFY2(view.ui.warnings.isEmpty(), qPrintable(view.ui.warnings.join('\n')));
     }
 
-    // The picture item's download bookkeeping: a picture forgotten and asked for again in the very
-    // moment it arrives is fetched again and shown, not failed by the earlier download going away.
+    // The picture item's download bookkeeping: a picture forgotten and asked for again by a new item
+    // in the very moment its download finished is fetched again and shown, not failed when the
+    // finished download is deleted later.
     void aPictureAskedForAgainAsItArrives()
     {
         UiView ui;
-        const QString url = PictureHost::instance().base.toString() + QStringLiteral("/book_images/again/p1.png");
-        QVERIFY(ui.load("Item {\n"
-                        "  MtPicture { objectName: 'first'; width: 40; height: 40; source: '" + url.toUtf8() + "' }\n"
-                        "  MtPicture { objectName: 'second'; width: 40; height: 40 }\n"
-                        "}",
-                        QSize(100, 100)));
-        auto *first = qobject_cast<MtPicture *>(ui.item("first"));
-        auto *second = qobject_cast<MtPicture *>(ui.item("second"));
-        QVERIFY(first && second);
-        QObject::connect(first, &MtPicture::statusChanged, second, [first, second, url] {
-            if (first->status() == MtPicture::Ready && second->source().isEmpty()) {
-                MtPicture::clearCache();
-                second->setSource(QUrl(url));
-            }
+        const QUrl url(PictureHost::instance().base.toString() + QStringLiteral("/book_images/again/p1.png"));
+        QVERIFY(ui.load("MtPicture { width: 40; height: 40; source: '" + url.toString().toUtf8() + "' }", QSize(100, 100)));
+        auto *first = qobject_cast<MtPicture *>(ui.root());
+        QVERIFY(first);
+        QPointer<MtPicture> again;
+        QObject::connect(first, &MtPicture::statusChanged, first, [first, &again, url] {
+            if (first->status() != MtPicture::Ready || again)
+                return;
+            MtPicture::clearCache();
+            // Made during the arrival's signal, so that signal does not reach it.
+            again = new MtPicture(first);
+            QQmlEngine::setContextForObject(again, qmlContext(first));
+            again->setSource(url);
         });
         QTRY_COMPARE(first->status(), MtPicture::Ready);
-        QTRY_VERIFY(second->status() != MtPicture::Loading);
-        QCOMPARE(second->status(), MtPicture::Ready);
-        QVERIFY(MtPicture::isCached(QUrl(url)));
+        QVERIFY(again);
+        QTRY_VERIFY(again->status() != MtPicture::Loading);
+        QCOMPARE(again->status(), MtPicture::Ready);
+        QVERIFY(MtPicture::isCached(url));
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
