@@ -608,9 +608,11 @@ private slots:
         r.env.routes->set("GET", "/books/sun", ScriptedReply::ok(wav));
         QVERIFY(r.loadAndOpen());
         QVERIFY(!r.reader()->sentences().first().toMap().value("hasAudio").toBool());
+        const size_t players = r.script.players.size();
         r.reader()->playSentence(0);
+        QCoreApplication::processEvents();
         QVERIFY(!r.reader()->audioBusy());
-        QVERIFY(r.script.players.empty() || !r.voicePlaying());
+        QCOMPARE(r.script.players.size(), players); // nothing was loaded
         QVERIFY(r.reader()->lastPage());
         await(r.reader()->finish());
         QCOMPARE(r.messages, QStringList{"绘本读完啦！"});

@@ -349,6 +349,11 @@ private slots:
         QVERIFY(view.click("book-next"));
         QTRY_COMPARE(view.text("book-page-counter"), "3/3  ");
         QVERIFY(!view.shown("book-page-picture")); // this page has none
+        // 笑 is highlighted in the book, but the character service does not know it: plain text.
+        QTRY_VERIFY(view.reader()->highlightRecord("笑").has_value());
+        QCOMPARE(view.text("book-char-0-2"), "笑");
+        QVERIFY(!view.item("book-char-0-2")->isEnabled());
+        QCOMPARE(UiView::accessibleName(view.item("book-char-0-2")), "笑");
         QCOMPARE(view.item("book-next")->property("label").toString(), "完成阅读");
         QVERIFY(view.click("book-next"));
         QCOMPARE(view.message(), "仍有句子播放失败，请重试后完成阅读");
