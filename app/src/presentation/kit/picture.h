@@ -12,7 +12,7 @@ namespace mt {
 // corners (the top ones only, unless `roundBottom`). Pictures that arrived are kept decoded in a
 // small process-wide cache: an item whose picture was fetched ahead (by an invisible item with the
 // same address) shows it at once. A failed load is never kept, so a new attempt fetches the
-// address again; the fragment of an address is not part of the picture's identity in the cache.
+// address again; the cache knows a picture by its address without the fragment.
 class MtPicture : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
