@@ -159,6 +159,13 @@ private slots:
     {
         clock.reset();
         AppContext::useScope(nullptr);
+        // Loads of the test's pages that were already due to go on (a request handed a free
+        // connection just before the application was torn down) end now, against this test's
+        // store, before the next test replaces it.
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
     }
 
     void splashShowsWhileTheSessionRestores()

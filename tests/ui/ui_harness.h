@@ -197,7 +197,8 @@ inline QString shownPageTitle(QQuickItem *root)
                                                        {QStringLiteral("game-page"), QStringLiteral("小游戏")},
                                                        {QStringLiteral("ai-recommend-page"), QStringLiteral("今日推荐")},
                                                        {QStringLiteral("placement-test-page"), QStringLiteral("识字测评")},
-                                                       {QStringLiteral("learning-analysis-page"), QStringLiteral("学习分析")}};
+                                                       {QStringLiteral("learning-analysis-page"), QStringLiteral("学习分析")},
+                                                       {QStringLiteral("book-page"), QStringLiteral("绘本")}};
     for (const auto &[name, title] : pages) {
         if (UiView::find(root, name))
             return title;

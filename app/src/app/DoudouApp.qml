@@ -13,9 +13,8 @@ Item {
 
     // The pages that exist so far, by the name the route table gives them; every other routed
     // page shows a placeholder with its title until its screen is built.
-    readonly property var builtPages: ["SplashPage", "LoginPage", "ChildSelectPage", "NotFoundPage", "LearnPage", "LearnHubPage", "ReviewPage", "GrowthMapPage", "HomePage", "ParentPage", "GamePage", "AIRecommendHome", "PlacementTestScreen", "LearningAnalysisScreen"]
+    readonly property var builtPages: ["SplashPage", "LoginPage", "ChildSelectPage", "NotFoundPage", "LearnPage", "LearnHubPage", "ReviewPage", "GrowthMapPage", "HomePage", "ParentPage", "GamePage", "BookPage", "AIRecommendHome", "PlacementTestScreen", "LearningAnalysisScreen"]
     readonly property var placeholders: ({
-        "BookPage": { title: "绘本", navIndex: 2 }
     })
 
     EyeCareGate {

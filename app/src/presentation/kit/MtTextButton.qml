@@ -2,12 +2,15 @@ import QtQuick
 import QtQuick.Templates as T
 import Mingtu
 
-// A text-only button in the deep accent colour, with a light peach wash while hovered or pressed.
+// A text-only button in the deep accent colour, with a light peach wash while hovered or pressed;
+// a glyph before the label when `glyph` names one.
 T.Button {
     id: control
 
     property color textColor: AppTheme.palette.deepAccent
     property int textSize: 15
+    // An MtGlyph name; empty for none.
+    property string glyph: ""
 
     implicitWidth: Math.max(48, contentItem.implicitWidth + leftPadding + rightPadding)
     implicitHeight: 40
@@ -25,14 +28,36 @@ T.Button {
         border.color: AppTheme.palette.primary
     }
 
-    contentItem: Text {
-        objectName: control.objectName + "-label"
-        text: control.text
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        color: control.enabled ? control.textColor : AppTheme.palette.mutedText
-        font.family: AppTheme.fontFamily
-        font.pixelSize: control.textSize
-        font.weight: Font.DemiBold
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 6
+
+            MtGlyph {
+                visible: control.glyph !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                width: control.textSize + 3
+                height: control.textSize + 3
+                name: control.glyph
+                color: label.color
+                Accessible.ignored: true
+            }
+            Text {
+                id: label
+                objectName: control.objectName + "-label"
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                color: control.enabled ? control.textColor : AppTheme.palette.mutedText
+                font.family: AppTheme.fontFamily
+                font.pixelSize: control.textSize
+                font.weight: Font.DemiBold
+            }
+        }
     }
 }

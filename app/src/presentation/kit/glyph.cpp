@@ -211,6 +211,13 @@ const std::map<QString, GlyphForms> &glyphs()
          {"<g " MT_STROKE "><path d='M10.3 4.8a2 2 0 0 1 3.4 0l7.4 12.7a2 2 0 0 1-1.7 3H4.6a2 2 0 0 1-1.7-3z'/><path d='M12 9.5v4.5M12 17v.1'/></g>",
           "<path " MT_FILL " stroke-width='1.4' d='M10.3 4.8a2 2 0 0 1 3.4 0l7.4 12.7a2 2 0 0 1-1.7 3H4.6a2 2 0 0 1-1.7-3z'/>"
           "<path fill='none' stroke='white' stroke-width='2.4' stroke-linecap='round' d='M12 9.5v4.5M12 17v.1'/>"}},
+        {QStringLiteral("brokenPicture"),
+         {"<g " MT_STROKE "><path d='M10 4.5H5A1.5 1.5 0 0 0 3.5 6v12A1.5 1.5 0 0 0 5 19.5h4.5L11 11.5 8.5 8.5z'/>"
+          "<path d='M13 4.5h6A1.5 1.5 0 0 1 20.5 6v12a1.5 1.5 0 0 1-1.5 1.5h-7.5l1.5-8-2.5-3z'/>"
+          "<path d='M3.5 16l2.8-2.8 2.2 2.2'/><circle cx='16.5' cy='8.5' r='1.4'/></g>",
+          "<path " MT_FILL " stroke-width='1.4' d='M10 4.5H5A1.5 1.5 0 0 0 3.5 6v12A1.5 1.5 0 0 0 5 19.5h4.5L11 11.5 8.5 8.5z'/>"
+          "<path " MT_FILL " stroke-width='1.4' d='M13 4.5h6A1.5 1.5 0 0 1 20.5 6v12a1.5 1.5 0 0 1-1.5 1.5h-7.5l1.5-8-2.5-3z'/>"
+          "<circle fill='white' cx='16.5' cy='8.5' r='1.5'/>"}},
         {QStringLiteral("chevronRight"),
          {"<path " MT_STROKE " d='M9.5 6l6 6-6 6'/>", "<path " MT_LINE " stroke-width='2.8' d='M9.5 6l6 6-6 6'/>"}},
     };

@@ -12,7 +12,7 @@ namespace mt {
 // star, play, check, arrowRight, sparkle, pencil, ear, mail, lock, face, checkCircle, speak,
 // lightbulb, arrowLeft, trophy, speaker, speakerMuted, hand, celebration, barChart, eye, timer,
 // hourglass, gamepad, flame, letters, crosshair, mosaic, cancelCircle, percent, dragHandle, search,
-// sortLines, calendar, alertCircle, analytics, trendingUp, pieChart, warning.
+// sortLines, calendar, alertCircle, analytics, trendingUp, pieChart, warning, brokenPicture.
 class MtGlyph : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

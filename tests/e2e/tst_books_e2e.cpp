@@ -1,0 +1,140 @@
+// The picture books end to end: the application's own window against the reference server, with
+// the server's real pictures and voices. A new child opens the shelf from the bottom bar, opens the
+// first book, listens to its introduction, taps a highlighted character, listens to every sentence
+// page by page and completes the book on its last page; the server then counts exactly one book
+// read for the child.
+
+#include "app_e2e.h"
+
+#include "core/audio/audio_player_manager.h"
+#include "data/api/stats_api.h"
+#include "data/local/preferences_store.h"
+#include "presentation/book/book_reader_controller.h"
+#include "presentation/book/book_shelf_controller.h"
+#include "presentation/kit/picture.h"
+
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(MingtuPlugin)
+
+using namespace mt;
+using namespace mt::test;
+using namespace mt::test::e2e;
+
+class TestBooksEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        initUi();
+        cacheHome_ = makeTempDir();
+        qputenv("XDG_CACHE_HOME", cacheHome_->path().toLocal8Bit());
+    }
+
+    void aChildListensThroughTheFirstBook()
+    {
+        std::unique_ptr<QTemporaryDir> dir = makeTempDir();
+        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
+        ReferenceServer server(dir->filePath("server"));
+        QVERIFY(server.start(0) > 0);
+        AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
+
+        App app(server);
+        QVERIFY(app.open());
+        app.registerParentWithChild(server);
+        if (QTest::currentTestFailed())
+            return;
+        app.window->resize(1024, 760);
+        const qint64 userId = app.auth()->state().userId.value_or(0);
+        QVERIFY(userId > 0);
+        StatsApi stats(app.client.get());
+        QCOMPARE(await(stats.getOverview(userId)).value("booksRead").toInt(), 0);
+
+        // The shelf, from the bottom bar: the server's six books; a new child can open the first.
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("nav-item-2"), 10000);
+        app.click("nav-item-2");
+        QTRY_COMPARE(app.router()->location(), QStringLiteral("/book"));
+        QTRY_COMPARE(app.title(), QStringLiteral("绘本"));
+        QQuickItem *page = app.item("book-page");
+        QVERIFY(page);
+        auto *shelf = qobject_cast<BookShelfController *>(page->property("controller").value<QObject *>());
+        QVERIFY(shelf);
+        QTRY_VERIFY_WITH_TIMEOUT(!shelf->loading(), 20000);
+        QCOMPARE(shelf->error(), QString());
+        QCOMPARE(shelf->books().size(), 6);
+        const QVariantMap first = shelf->books().first().toMap();
+        QCOMPARE(first.value("id").toString(), QStringLiteral("good-morning-sun"));
+        QVERIFY(!first.value("locked").toBool());
+        QVERIFY(shelf->books().last().toMap().value("locked").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("book-card-good-morning-sun-cover-picture")->property("status").toInt()
+                                     == int(MtPicture::Ready),
+                                 20000);
+        app.grab(QStringLiteral("e2e_book_shelf"));
+
+        // The first book, opened with a tap.
+        app.click("book-card-good-morning-sun");
+        BookReaderController *reader = shelf->reader();
+        QTRY_VERIFY_WITH_TIMEOUT(reader->isOpen() && app.item("book-reader"), 20000);
+        QCOMPARE(app.text("book-reader-title"), QStringLiteral("太阳早上好"));
+        const int pages = reader->pageCount();
+        QCOMPARE(pages, 7);
+
+        // Its introduction, to the end.
+        app.click("book-intro");
+        QTRY_VERIFY(reader->audioBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!reader->audioBusy(), 30000);
+
+        // A highlighted character of the first page: 日, with its own voice.
+        QTRY_VERIFY_WITH_TIMEOUT(reader->tappableChars().contains(QStringLiteral("日")), 20000);
+        app.click("book-char-0-0");
+        QTRY_COMPARE(reader->selectedChar(), QStringLiteral("日"));
+        QTRY_VERIFY_WITH_TIMEOUT(reader->selectedChar().isEmpty() && !reader->audioBusy(), 30000);
+
+        // Every sentence of every page, listened to its end.
+        QStringList heard;
+        for (int p = 0; p < pages; ++p) {
+            QTRY_COMPARE(reader->pageIndex(), p);
+            QTRY_COMPARE(app.text("book-page-counter"), QStringLiteral("%1/%2  ").arg(p + 1).arg(pages));
+            QTRY_VERIFY_WITH_TIMEOUT(app.item("book-page-picture-picture")->property("status").toInt()
+                                         == int(MtPicture::Ready),
+                                     20000);
+            if (p == 0)
+                app.grab(QStringLiteral("e2e_book_page"));
+            const QVariantList sentences = reader->sentences();
+            QVERIFY(!sentences.isEmpty());
+            for (const QVariant &s : sentences) {
+                const int index = s.toMap().value("index").toInt();
+                QVERIFY(s.toMap().value("hasAudio").toBool());
+                app.click(QStringLiteral("book-sentence-audio-%1-%2").arg(p).arg(index));
+                QTRY_VERIFY(reader->audioBusy());
+                QTRY_VERIFY_WITH_TIMEOUT(!reader->audioBusy(), 30000);
+                QVERIFY2(reader->failedKeys().isEmpty(), qPrintable(reader->failedKeys().join(',')));
+                heard << s.toMap().value("text").toString();
+            }
+            if (p + 1 < pages)
+                app.click("book-next");
+        }
+        QCOMPARE(heard.size(), 7);
+        QCOMPARE(app.item("book-next")->property("label").toString(), QStringLiteral("完成阅读"));
+        app.grab(QStringLiteral("e2e_book_last_page"));
+
+        // Completed: back on the shelf, and the server counts one book read.
+        QSignalSpy recorded(reader, &BookReaderController::readingRecorded);
+        app.click("book-next");
+        QVERIFY(recorded.wait(20000));
+        QCOMPARE(recorded.first().first().toBool(), true);
+        QTRY_VERIFY(app.item("book-shelf")->isVisible());
+        QCOMPARE(app.item("message-bar")->property("text").toString(), QStringLiteral("绘本读完啦！"));
+        app.grab(QStringLiteral("e2e_book_done"));
+        QCOMPARE(await(stats.getOverview(userId)).value("booksRead").toInt(), 1);
+        QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> cacheHome_;
+};
+
+QTEST_MAIN(TestBooksEndToEnd)
+#include "tst_books_e2e.moc"
