@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2 --target tst_app_e2e tst_games_e2e
-for pass in tst_app_e2e tst_games_e2e; do
+cmake --build build -j2 --target tst_app_e2e tst_games_e2e tst_books_e2e tst_insights_e2e
+for pass in tst_app_e2e tst_games_e2e tst_books_e2e tst_insights_e2e; do
   QT_QPA_PLATFORM=xcb MINGTU_TEST_BINARY_DIR="$PWD/build" \
     xvfb-run -a -s "-screen 0 1280x800x24" tests/support/with-keyring.sh "build/tests/$pass"
 done
@@ -23,5 +23,10 @@ done
 cp build/screens/xcb/e2e_game_hub.png docs/screenshots/game-hub.png
 for shot in find_char find_char_result whack_a_mole whack_a_mole_result sort sort_result; do
   cp "build/screens/xcb/e2e_$shot.png" "docs/screenshots/game-${shot//_/-}.png"
+done
+cp build/screens/xcb/e2e_book_shelf.png docs/screenshots/book-shelf.png
+cp build/screens/xcb/e2e_book_page.png docs/screenshots/book-page.png
+for shot in ai_recommend placement_question placement_result learning_analysis; do
+  cp "build/screens/xcb/e2e_$shot.png" "docs/screenshots/${shot//_/-}.png"
 done
 echo "docs/screenshots/ updated"
