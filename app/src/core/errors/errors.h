@@ -55,6 +55,8 @@ private:
 
 // Text form of any exception: the error's own form for ours, the what() text otherwise.
 QString errorText(const std::exception &e);
+// The text form of a caught failure; "未知错误" for one that is no std::exception, empty for none.
+QString errorText(const std::exception_ptr &failure);
 // The message without the "Bad state: " prefix of state errors.
 QString errorMessage(const std::exception &e);
 

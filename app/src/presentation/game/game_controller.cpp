@@ -2,6 +2,7 @@
 
 #include "app/app_scope.h"
 #include "core/audio/audio_player_manager.h"
+#include "core/errors/errors.h"
 #include "core/time/clock.h"
 #include "core/time/scheduler.h"
 #include "presentation/game/game_hub_controller.h"
@@ -94,7 +95,7 @@ QCoro::Task<void> GameController::load(QPointer<GameController> self)
     }
     switch (learning->status()) {
     case CharacterNotifier::Status::error:
-        self->setLoad(QStringLiteral("failed"), QStringLiteral("加载失败: ") + learning->errorMessage());
+        self->setLoad(QStringLiteral("failed"), QStringLiteral("加载失败: ") + errorText(learning->failure()));
         break;
     case CharacterNotifier::Status::loading:
         // Nothing has been loaded for a game and no one may load it (signed out): no characters.

@@ -43,20 +43,6 @@ QString orNull(const std::optional<qint64> &value)
     return value ? QString::number(*value) : QStringLiteral("null");
 }
 
-// The text form of the failure that ended a load.
-QString failureText(std::exception_ptr failure)
-{
-    if (!failure)
-        return QString();
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &e) {
-        return errorText(e);
-    } catch (...) {
-    }
-    return QStringLiteral("未知错误");
-}
-
 } // namespace
 
 LearnSessionController::LearnSessionController(QObject *parent) : QObject(parent)
@@ -256,7 +242,7 @@ QString LearnSessionController::bodyText() const
     if (state == QLatin1String("failure")) {
         if (!selectionError_.isEmpty())
             return QStringLiteral("加载失败: ") + selectionError_;
-        return QStringLiteral("加载失败: ") + failureText(notifier_->failure());
+        return QStringLiteral("加载失败: ") + errorText(notifier_->failure());
     }
     if (state == QLatin1String("finished"))
         return isReviewSession() ? QStringLiteral("本课复习已完成") : QStringLiteral("本课学习已完成");
