@@ -20,8 +20,8 @@ const { pinyin } = require('pinyin-pro');
 const cnchar = require('cnchar');
 cnchar.use(require('cnchar-radical'));
 
-const CURRICULUM_VERSION = 'cur-3';
-const CONTENT_VERSION = 'content-3';
+const CURRICULUM_VERSION = 'cur-4';
+const CONTENT_VERSION = 'content-4';
 const TOTAL = 1500;
 
 // Particles whose neutral-tone reading is the one to teach.
@@ -249,6 +249,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   数数: 'shu3 shu4', 数到: 'shu3 dao4', 种了: 'zhong4 le5', 带子: 'dai4 zi5', 金子: 'jin1 zi5',
   跑得: 'pao3 de5', 画得: 'hua4 de5', 写得: 'xie3 de5',
   箱子: 'xiang1 zi5', 饺子: 'jiao3 zi5', 鞋子: 'xie2 zi5', 果子: 'guo3 zi5', 稻子: 'dao4 zi5', 谷子: 'gu3 zi5', 下子: 'xia4 zi5',
+  桃子: 'tao2 zi5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
