@@ -20,8 +20,8 @@ const { pinyin } = require('pinyin-pro');
 const cnchar = require('cnchar');
 cnchar.use(require('cnchar-radical'));
 
-const CURRICULUM_VERSION = 'cur-3';
-const CONTENT_VERSION = 'content-3';
+const CURRICULUM_VERSION = 'cur-4';
+const CONTENT_VERSION = 'content-4';
 const TOTAL = 1500;
 
 // Particles whose neutral-tone reading is the one to teach.
@@ -249,6 +249,11 @@ const PHRASE_READINGS = new Map(Object.entries({
   数数: 'shu3 shu4', 数到: 'shu3 dao4', 种了: 'zhong4 le5', 带子: 'dai4 zi5', 金子: 'jin1 zi5',
   跑得: 'pao3 de5', 画得: 'hua4 de5', 写得: 'xie3 de5',
   箱子: 'xiang1 zi5', 饺子: 'jiao3 zi5', 鞋子: 'xie2 zi5', 果子: 'guo3 zi5', 稻子: 'dao4 zi5', 谷子: 'gu3 zi5', 下子: 'xia4 zi5',
+  桃子: 'tao2 zi5', 勺子: 'shao2 zi5', 橙子: 'cheng2 zi5', 屋子: 'wu1 zi5', 帘子: 'lian2 zi5', 链子: 'lian4 zi5',
+  用刀把: 'yong4 dao1 ba3', 走得: 'zou3 de5', 地翻: 'de5 fan1',
+  跳得: 'tiao4 de5', 指甲长: 'zhi3 jia5 zhang3', 葡萄: 'pu2 tao5', 下巴: 'xia4 ba5',
+  闷闷的: 'men4 men4 de5', 夹着: 'jia1 zhe5',
+  蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
