@@ -20,8 +20,8 @@ const { pinyin } = require('pinyin-pro');
 const cnchar = require('cnchar');
 cnchar.use(require('cnchar-radical'));
 
-const CURRICULUM_VERSION = 'cur-4';
-const CONTENT_VERSION = 'content-4';
+const CURRICULUM_VERSION = 'cur-5';
+const CONTENT_VERSION = 'content-5';
 const TOTAL = 1500;
 
 // Particles whose neutral-tone reading is the one to teach.
@@ -253,6 +253,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   用刀把: 'yong4 dao1 ba3', 走得: 'zou3 de5', 地翻: 'de5 fan1',
   跳得: 'tiao4 de5', 指甲长: 'zhi3 jia5 zhang3', 葡萄: 'pu2 tao5', 下巴: 'xia4 ba5',
   闷闷的: 'men4 men4 de5', 夹着: 'jia1 zhe5',
+  种花: 'zhong4 hua1', 拉得: 'la1 de5', 铺新: 'pu1 xin1', 宝盖头: 'bao3 gai4 tou2', 东西: 'dong1 xi5',
   蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
