@@ -246,7 +246,9 @@ private Q_SLOTS:
                     if (words[k][i] == QChar(u'不') && syl[i] == "bu4" && syl[i + 1].endsWith('4'))
                         problems << ch + " " + words[k] + ": 不 before a fourth tone is bu2";
                     static const QString numbers = QStringLiteral("零一二三四五六七八九十百千万两几第月号楼");
-                    if (words[k][i] == QChar(u'一') && !numbers.contains(next) && !numbers.contains(prev) && prev != next) {
+                    // 一年级 is the first grade, an ordinal: 一 keeps yi1 (一年, a year, changes).
+                    const bool firstGrade = next == QChar(u'年') && i + 2 < words[k].size() && words[k][i + 2] == QChar(u'级');
+                    if (words[k][i] == QChar(u'一') && !numbers.contains(next) && !numbers.contains(prev) && prev != next && !firstGrade) {
                         const QString want = syl[i + 1].endsWith('4') || syl[i + 1].endsWith('5') ? "yi2" : "yi4";
                         if (syl[i] != want) problems << ch + " " + words[k] + ": 一 reads " + syl[i] + ", not " + want;
                     }

@@ -228,7 +228,8 @@ function sandhi(chars, syllables) {
     if (chars[i] === '不' && out[i] === 'bu4' && nextTone === '4') out[i] = 'bu2';
     if (chars[i] === '一' && out[i] === 'yi1' && next) {
       const prev = chars[i - 1];
-      if (NUMBER_CHARS.has(next) || (prev && NUMBER_CHARS.has(prev)) || '月号楼'.includes(next) || prev === '月') continue;
+      // 一年级 is the first grade (an ordinal, yī), 一年 a year (yì).
+      if (NUMBER_CHARS.has(next) || (prev && NUMBER_CHARS.has(prev)) || '月号楼'.includes(next) || prev === '月' || (next === '年' && chars[i + 2] === '级')) continue;
       // 看一看 is light; 一层一层 (一 X 一 X) is not a doubled verb.
       if (prev && prev === next && i >= 1 && chars[i - 2] !== '一') { out[i] = 'yi5'; continue; }
       out[i] = nextTone === '4' || nextTone === '5' ? 'yi2' : 'yi4';
@@ -254,6 +255,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   跳得: 'tiao4 de5', 指甲长: 'zhi3 jia5 zhang3', 葡萄: 'pu2 tao5', 下巴: 'xia4 ba5',
   闷闷的: 'men4 men4 de5', 夹着: 'jia1 zhe5',
   种花: 'zhong4 hua1', 拉得: 'la1 de5', 铺新: 'pu1 xin1', 宝盖头: 'bao3 gai4 tou2', 东西: 'dong1 xi5',
+  分开: 'fen1 kai1', 朋友: 'peng2 you5',
   蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
