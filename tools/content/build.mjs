@@ -30,7 +30,9 @@ const NEUTRAL = '了的们么着呢吗吧啊嘛呀';
 // Characters the generated volumes do not teach: used mainly in names and transliterations, or
 // taught by themselves as an unsuitable word (single characters of unsuitable.txt are dropped too).
 const EXCLUDED = new Set([...'斯尔克萨莱洛德伊亚尼埃诺玛娜莎琳珊杰姆鲁詹艾奥弗彼坦维瑟韦索吉葛泰摩兹蒂鲍帕芬琼'
-  + '妈操艹卵吊嫉妒']);
+  + '妈操艹卵吊嫉妒'
+  // left volume 4 as unfit for a young child (war, crime, the army, emperors, power, evil)
+  + '战犯军帝权恶']);
 
 // ------------------------------------------------------------------ the safety gate
 
