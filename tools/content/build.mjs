@@ -258,7 +258,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   闷闷的: 'men4 men4 de5', 夹着: 'jia1 zhe5',
   种花: 'zhong4 hua1', 拉得: 'la1 de5', 铺新: 'pu1 xin1', 宝盖头: 'bao3 gai4 tou2', 东西: 'dong1 xi5',
   分开: 'fen1 kai1', 朋友: 'peng2 you5',
-  长长地: 'chang2 chang2 de5',
+  长长地: 'chang2 chang2 de5', 管子: 'guan3 zi5', 裙子: 'qun2 zi5', 意思: 'yi4 si5',
   蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
