@@ -256,6 +256,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
   // volume 5
   夹了: 'jia1 le5', 棚子: 'peng2 zi5', 看得: 'kan4 de5', 地爆: 'de5 bao4', 眼睛: 'yan3 jing5', 种着: 'zhong4 zhe5',
+  结出: 'jie1 chu1', 旗子: 'qi2 zi5', 姑娘: 'gu1 niang5', 只剩: 'zhi3 sheng4', 找东西: 'zhao3 dong1 xi5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
