@@ -261,7 +261,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   烈地: 'lie4 de5', 烧得: 'shao1 de5', 撒下: 'sa3 xia4',
   一行一行: 'yi1 hang2 yi1 hang2', 村子: 'cun1 zi5', 印子: 'yin4 zi5', 慢慢地: 'man4 man4 de5', 晒得: 'shai4 de5',
   包子: 'bao1 zi5', 碟子: 'die2 zi5', 粘在: 'zhan1 zai4', 撒满: 'sa3 man3', 转着: 'zhuan4 zhe5',
-  高高地: 'gao1 gao1 de5', 的东西: 'de5 dong1 xi5', 给东西: 'gei3 dong1 xi5',
+  高高地: 'gao1 gao1 de5', 的东西: 'de5 dong1 xi5', 给东西: 'gei3 dong1 xi5', 戴着: 'dai4 zhe5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
