@@ -262,6 +262,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   一行一行: 'yi1 hang2 yi1 hang2', 村子: 'cun1 zi5', 印子: 'yin4 zi5', 慢慢地: 'man4 man4 de5', 晒得: 'shai4 de5',
   包子: 'bao1 zi5', 碟子: 'die2 zi5', 粘在: 'zhan1 zai4', 撒满: 'sa3 man3', 转着: 'zhuan4 zhe5',
   高高地: 'gao1 gao1 de5', 的东西: 'de5 dong1 xi5', 给东西: 'gei3 dong1 xi5', 戴着: 'dai4 zhe5',
+  笑嘻嘻地: 'xiao4 xi1 xi1 de5', 笑得: 'xiao4 de5', 耐心地: 'nai4 xin1 de5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
