@@ -260,6 +260,15 @@ const PHRASE_READINGS = new Map(Object.entries({
   分开: 'fen1 kai1', 朋友: 'peng2 you5',
   长长地: 'chang2 chang2 de5', 管子: 'guan3 zi5', 裙子: 'qun2 zi5', 意思: 'yi4 si5',
   蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
+  // volume 5
+  夹了: 'jia1 le5', 棚子: 'peng2 zi5', 看得: 'kan4 de5', 地爆: 'de5 bao4', 眼睛: 'yan3 jing5', 种着: 'zhong4 zhe5',
+  结出: 'jie1 chu1', 旗子: 'qi2 zi5', 姑娘: 'gu1 niang5', 只剩: 'zhi3 sheng4', 找东西: 'zhao3 dong1 xi5',
+  转盘子: 'zhuan4 pan2 zi5', 把东西: 'ba3 dong1 xi5', 满东西: 'man3 dong1 xi5', 裤子: 'ku4 zi5', 罐子: 'guan4 zi5', 围得: 'wei2 de5',
+  烈地: 'lie4 de5', 烧得: 'shao1 de5', 撒下: 'sa3 xia4',
+  一行一行: 'yi1 hang2 yi1 hang2', 村子: 'cun1 zi5', 印子: 'yin4 zi5', 慢慢地: 'man4 man4 de5', 晒得: 'shai4 de5',
+  包子: 'bao1 zi5', 碟子: 'die2 zi5', 粘在: 'zhan1 zai4', 撒满: 'sa3 man3', 转着: 'zhuan4 zhe5',
+  高高地: 'gao1 gao1 de5', 的东西: 'de5 dong1 xi5', 给东西: 'gei3 dong1 xi5', 戴着: 'dai4 zhe5',
+  笑嘻嘻地: 'xiao4 xi1 xi1 de5', 笑得: 'xiao4 de5', 耐心地: 'nai4 xin1 de5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
@@ -400,52 +409,67 @@ const seen = new Set();
 const reviewedVolumes = [];
 // reviewed/order-volN.txt: the teaching order of a volume, one lesson of three characters a line.
 // A character of the order without its reviewed row gets generated texts until its row is written.
-for (let v = 1; v <= TOTAL / 300; v++) {
+// A volume without an order file is filled by character frequency, skipping every character that
+// any ordered volume holds (an ordered volume 5 keeps its characters out of a generated volume 4).
+const VOLUMES = TOTAL / 300;
+const orderedVolumes = new Map();
+for (let v = 1; v <= VOLUMES; v++) {
   const file = join(here, 'reviewed', `order-vol${v}.txt`);
-  if (!existsSync(file)) break;
+  if (!existsSync(file)) continue;
   const lessonsOfVolume = listOf(`reviewed/order-vol${v}.txt`);
   if (lessonsOfVolume.length !== 100 || lessonsOfVolume.some((l) => [...l].length !== 3)) throw new Error(`${file}: expected 100 lines of 3 characters`);
-  const rows = new Map(readReviewed(v).map((r) => [r.ch, r]));
   const volume = lessonsOfVolume.flatMap((l) => [...l]);
-  for (const ch of rows.keys()) if (!volume.includes(ch)) throw new Error(`reviewed/vol${v}.tsv: ${ch} is not in the volume's order`);
   for (const ch of volume) {
     if (seen.has(ch)) throw new Error(`${ch} is ordered twice`);
-    if (rows.has(ch)) records.set(ch, rows.get(ch));
-    else if (!buildGenerated(ch)) throw new Error(`${ch} of volume ${v} has no reviewed row and no usable generated words`);
+    seen.add(ch);
+  }
+  orderedVolumes.set(v, volume);
+}
+const frequencyOrder = uniqueCommon[Symbol.iterator]();
+for (let v = 1; v <= VOLUMES; v++) {
+  const volume = orderedVolumes.get(v);
+  if (volume) {
+    const rows = new Map(readReviewed(v).map((r) => [r.ch, r]));
+    for (const ch of rows.keys()) if (!volume.includes(ch)) throw new Error(`reviewed/vol${v}.tsv: ${ch} is not in the volume's order`);
+    for (const ch of volume) {
+      if (rows.has(ch)) records.set(ch, rows.get(ch));
+      else if (!buildGenerated(ch)) throw new Error(`${ch} of volume ${v} has no reviewed row and no usable generated words`);
+      order.push(ch);
+    }
+    if (volume.every((ch) => rows.has(ch))) reviewedVolumes.push(v);
+    continue;
+  }
+  // The rest follows character frequency.
+  const end = v * 300;
+  for (let next = frequencyOrder.next(); order.length < end; next = frequencyOrder.next()) {
+    if (next.done) throw new Error(`only ${order.length} characters`);
+    const ch = next.value;
+    if (seen.has(ch) || EXCLUDED.has(ch)) continue;
+    if (!buildGenerated(ch)) continue;
     seen.add(ch);
     order.push(ch);
   }
-  if (volume.every((ch) => rows.has(ch))) reviewedVolumes.push(v);
-}
-const orderedCount = order.length;
-// The rest follows character frequency.
-for (const ch of uniqueCommon) {
-  if (order.length >= TOTAL) break;
-  if (seen.has(ch) || EXCLUDED.has(ch)) continue;
-  if (!buildGenerated(ch)) continue;
-  seen.add(ch);
-  order.push(ch);
 }
 if (order.length !== TOTAL) throw new Error(`only ${order.length} characters`);
 
 // Every character needs a second word among the other two of its lesson: a word of the others that
 // differs from its own first word and does not contain it. Ordered lessons must be right as written;
-// the frequency-ordered ones swap neighbours until true.
+// the frequency-ordered ones swap neighbours inside their own volume until true.
 const wordsOf = (ch) => records.get(ch).words.map((w) => w.word);
 const secondWordOk = (ids) =>
   ids.every((ch, i) => ids.some((o, j) => j !== i && wordsOf(o).some((w) => w !== wordsOf(ch)[0] && !w.includes(ch))));
-// The ordered volumes keep their lessons as written.
-const firstGenerated = orderedCount;
 for (let l = 0; l < TOTAL / 3; l++) {
   const ids = () => order.slice(l * 3, l * 3 + 3);
-  if (l < firstGenerated / 3) {
+  const v = Math.floor(l / 100) + 1;
+  if (orderedVolumes.has(v)) {
     if (!secondWordOk(ids())) throw new Error(`reviewed lesson ${ids().join('')}: a character finds no second word`);
     continue;
   }
+  const first = (v - 1) * 300, last = v * 300 - 1;
   let tries = 0;
   while (!secondWordOk(ids()) && tries++ < 20) {
-    const k = Math.max(firstGenerated, l * 3 + (tries % 3));
-    const swap = Math.min(TOTAL - 1, l * 3 + 3 + tries);
+    const k = Math.max(first, l * 3 + (tries % 3));
+    const swap = Math.min(last, l * 3 + 3 + tries);
     [order[k], order[swap]] = [order[swap], order[k]];
   }
 }
