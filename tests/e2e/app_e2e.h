@@ -4,9 +4,11 @@
 #pragma once
 
 #include "app/app_scope.h"
+#include "core/audio/audio_player_manager.h"
 #include "core/config/deployment.h"
 #include "core/router/app_router.h"
 #include "data/api/api_client.h"
+#include "data/local/preferences_store.h"
 #include "presentation/learn/learn_session_controller.h"
 #include "presentation/shell/app_context.h"
 #include "presentation/shell/asset_network.h"
@@ -24,6 +26,23 @@ namespace mt::test::e2e {
 
 inline const QString kEmail = QStringLiteral("mama@example.cn");
 inline const QString kPassword = QStringLiteral("xuexi-2026");
+
+// A fresh device over a reference server of its own, both in one temporary folder; the voice
+// player trusts the server's authority. Declare it before the App.
+struct Device {
+    std::unique_ptr<QTemporaryDir> dir = makeTempDir();
+    ReferenceServer server;
+
+    Device() : server((PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite")), dir->filePath("server"))) {}
+
+    bool start()
+    {
+        if (server.start(0) <= 0)
+            return false;
+        AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
+        return true;
+    }
+};
 
 // One start of the application: a client of the server, the root scope over the process-wide
 // stores, and the application's own window (Main.qml) over them. The window goes before the scope.

@@ -66,11 +66,9 @@ private slots:
 
     void aChildPlaysEachGameToItsEnd()
     {
-        std::unique_ptr<QTemporaryDir> dir = makeTempDir();
-        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
-        ReferenceServer server(dir->filePath("server"));
-        QVERIFY(server.start(0) > 0);
-        AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
+        Device device;
+        QVERIFY(device.start());
+        ReferenceServer &server = device.server;
 
         App app(server);
         QVERIFY(app.open());
