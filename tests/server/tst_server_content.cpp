@@ -282,15 +282,14 @@ private Q_SLOTS:
             QVERIFY2(it.value().size() <= 3, qPrintable(it.key() + " is shared by " + it.value().join("")));
     }
 
-    // The volumes listed as reviewed (1, 2, 3 and 5) hold no generated texts: every character of theirs is a
+    // Every volume is listed as reviewed and holds no generated texts: every character of theirs is a
     // reviewed row, and no reviewed sentence or hint is one of the generator's (its four sentence frames
     // around the first two words, a word quoted as a word, or the hint's 「记住「…」的「…」。」).
     void reviewedVolumesHoldNoGeneratedText() {
         const QJsonObject doc = QJsonDocument::fromJson(readFile(MINGTU_CONTENT_FILE)).object();
         QSet<int> listed;
         for (const auto &v : doc.value("reviewedVolumes").toArray()) listed.insert(v.toInt());
-        QVERIFY2(listed.contains(1) && listed.contains(2) && listed.contains(3) && listed.contains(5),
-                 "volumes 1, 2, 3 and 5 are listed as reviewed");
+        for (int v = 1; v <= 5; ++v) QVERIFY2(listed.contains(v), qPrintable(QString("volume %1 is not listed as reviewed").arg(v)));
         QStringList problems;
         QHash<int, int> reviewedOf;
         for (const auto &cv : doc.value("characters").toArray()) {
