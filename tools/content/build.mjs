@@ -1,8 +1,9 @@
 // Builds server/content/curriculum.json: 1500 characters in 5 volumes x 10 units x 10 lessons x 3,
 // with pinyin, words, a memory hint, an example sentence, theme, strokes, radical and the texts
 // the voice engine reads. Run: npm ci && node build.mjs
-// Reviewed volumes (reviewed/volN.tsv) give the order and every text of their characters; the rest is
-// generated. Every text passes the safety gate (unsuitable.txt, allowed-chars.txt) or the build fails.
+// Every volume is written and reviewed by hand (reviewed/order-volN.txt and reviewed/volN.tsv); a
+// character without its reviewed row stops the build. Every text passes the safety gate
+// (unsuitable.txt, allowed-chars.txt) or the build fails.
 import { createRequire } from 'node:module';
 import { writeFileSync, mkdirSync, readFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -27,13 +28,6 @@ const TOTAL = 1500;
 // Particles whose neutral-tone reading is the one to teach.
 const NEUTRAL = '了的们么着呢吗吧啊嘛呀';
 
-// Characters the generated volumes do not teach: used mainly in names and transliterations, or
-// taught by themselves as an unsuitable word (single characters of unsuitable.txt are dropped too).
-const EXCLUDED = new Set([...'斯尔克萨莱洛德伊亚尼埃诺玛娜莎琳珊杰姆鲁詹艾奥弗彼坦维瑟韦索吉葛泰摩兹蒂鲍帕芬琼'
-  + '妈操艹卵吊嫉妒'
-  // left volume 4 as unfit for a young child (war, crime, the army, emperors, power, evil)
-  + '战犯军帝权恶']);
-
 // ------------------------------------------------------------------ the safety gate
 
 const listOf = (file) => readFileSync(join(here, file), 'utf8').split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
@@ -46,42 +40,10 @@ function gateHit(text) {
   for (const c of text) if (!ALLOWED.has(c) && !PUNCTUATION.has(c)) return `character 「${c}」 outside the allowed set`;
   return null;
 }
-const clean = (text) => gateHit(text) === null;
-
-// Plain names of common radicals, used as the theme label (the radical's family).
-const RADICAL_NAMES = {
-  '氵': '三点水', '亻': '单人旁', '扌': '提手旁', '口': '口字旁', '木': '木字旁', '艹': '草字头', '讠': '言字旁',
-  '辶': '走之旁', '日': '日字旁', '女': '女字旁', '纟': '绞丝旁', '土': '提土旁', '钅': '金字旁', '忄': '竖心旁',
-  '宀': '宝盖头', '月': '月字旁', '火': '火字旁', '灬': '四点底', '心': '心字底', '阝': '耳刀旁', '犭': '反犬旁',
-  '饣': '食字旁', '衤': '衣字旁', '礻': '示字旁', '王': '王字旁', '目': '目字旁', '石': '石字旁', '禾': '禾木旁',
-  '竹': '竹字头', '⺮': '竹字头', '米': '米字旁', '虫': '虫字旁', '足': '足字旁', '⻊': '足字旁', '马': '马字旁',
-  '鸟': '鸟字旁', '鱼': '鱼字旁', '贝': '贝字旁', '车': '车字旁', '门': '门字框', '广': '广字旁', '疒': '病字旁',
-  '穴': '穴宝盖', '雨': '雨字头', '山': '山字旁', '彳': '双人旁', '冫': '两点水', '刂': '立刀旁', '力': '力字旁',
-  '又': '又字旁', '攵': '反文旁', '欠': '欠字旁', '页': '页字旁', '走': '走字旁', '车': '车字旁', '巾': '巾字旁',
-  '囗': '国字框', '厂': '厂字旁', '田': '田字旁', '皿': '皿字底', '衣': '衣字底', '见': '见字旁',
-  '子': '子字旁', '白': '白字旁', '大': '大字头', '小': '小字头', '人': '人字头', '八': '八字头', '十': '十字旁',
-  '寸': '寸字旁', '工': '工字旁', '口口': '口字旁', '方': '方字旁', '火火': '火字旁', '水': '水字旁', '手': '手字底',
-  '羊': '羊字旁', '牛': '牛字旁', '耳': '耳字旁', '舌': '舌字旁', '言': '言字旁', '金': '金字旁', '食': '食字旁',
-};
 
 // ------------------------------------------------------------------ data access
 
 const entriesOf = (ch) => lexicon.getEntries(ch) || [];
-const stats = (ch) => entriesOf(ch).map((e) => e.statistics).find(Boolean);
-const rankOf = (ch) => {
-  const s = stats(ch);
-  if (!s || !s.bookCharRank || !s.movieCharRank) return Infinity;
-  return (s.bookCharRank + s.movieCharRank) / 2;
-};
-
-// Word frequency from the lexicon's book corpus.
-const wordCount = (w) => {
-  let best = 0;
-  for (const e of entriesOf(w)) if (e.statistics && e.statistics.bookWordCount) best = Math.max(best, e.statistics.bookWordCount);
-  return best;
-};
-
-const readingIn = (word, index) => pinyin(word, { type: 'array', toneSandhi: false })[index];
 
 // 'rì' -> 'ri4'; a syllable without a mark is the neutral tone 5.
 const MARKS = { 'ā': 'a1', 'á': 'a2', 'ǎ': 'a3', 'à': 'a4', 'ē': 'e1', 'é': 'e2', 'ě': 'e3', 'è': 'e4', 'ī': 'i1', 'í': 'i2', 'ǐ': 'i3', 'ì': 'i4',
@@ -96,121 +58,11 @@ function toNumbered(syllable) {
   return plain + tone;
 }
 
-// Common characters by frequency, simplified forms only.
-const common = [];
-for (const e of lexicon.allEntries) {
-  if ([...e.simp].length === 1 && e.simp === e.trad ? true : [...e.simp].length === 1) {
-    const ch = e.simp;
-    if (/^[\u4e00-\u9fff]$/.test(ch)) common.push(ch);
-  }
-}
-const uniqueCommon = [...new Set(common)].filter((c) => rankOf(c) < Infinity).sort((a, b) => rankOf(a) - rankOf(b));
-const commonRank = new Map(uniqueCommon.map((c, i) => [c, i]));
-const isCommon = (c, limit = 3500) => (commonRank.get(c) ?? Infinity) < limit;
-
-// Index of two- and three-character words by character, from the dictionary.
-const wordsByChar = new Map();
-for (const e of lexicon.allEntries) {
-  const w = e.simp;
-  const chars = [...w];
-  if (chars.length < 2 || chars.length > 3 || !chars.every((c) => /[\u4e00-\u9fff]/.test(c))) continue;
-  for (const c of new Set(chars)) {
-    if (!wordsByChar.has(c)) wordsByChar.set(c, new Set());
-    wordsByChar.get(c).add(w);
-  }
-}
-
-// The usable words of a character for a reading, most frequent first.
-// Common words: not only a proper name, not marked old, literary, dialect or rude, not a stop word.
-const WORD_STOP = new Set(['去你的', '他妈的', '你妈', '滚蛋', '混蛋', '王八蛋', '笨蛋', '傻瓜', '蠢货', '见鬼', '阿谁']);
-const MARKED = /\b(old|archaic|literary|dialect|vulgar|offensive|slang|derog|pejorative|euphemism|classical|obsolete|Taiwan|Cantonese)\b|^variant of|^see /i;
-function plainWord(w) {
-  if (WORD_STOP.has(w)) return false;
-  return entriesOf(w).some((e) => e.simp === w && e.pinyin && e.pinyin[0] === e.pinyin[0].toLowerCase() &&
-    e.definitions.length > 0 && !e.definitions.every((d) => MARKED.test(d)));
-}
-
-function candidateWords(ch) {
-  const all = [...(wordsByChar.get(ch) || [])].filter((w) => clean(w) && plainWord(w));
-  let words = all.filter((w) => [...w].every((c) => isCommon(c, 3000)) && wordCount(w) > 0);
-  if (words.length < 2) words = all.filter((w) => [...w].every((c) => c === ch || isCommon(c, 3000)));  // rarer characters
-  return words.map((w) => ({ w, n: wordCount(w), len: [...w].length })).sort((a, b) => (a.len - b.len) || (b.n - a.n));
-}
-
-// Reading of a character: the one that most of its frequent words use.
-function chooseReading(ch, words) {
-  const votes = new Map();
-  for (const { w, n } of words.slice(0, 12)) {
-    const r = readingIn(w, [...w].indexOf(ch));
-    votes.set(r, (votes.get(r) || 0) + n);
-  }
-  const own = pinyin(ch, { toneSandhi: false });
-  if (votes.size === 0) return own;
-  return [...votes.entries()].sort((a, b) => b[1] - a[1])[0][0];
-}
-
-function wordsFor(ch, reading, words) {
-  const picked = [];
-  for (const { w } of words) {
-    if (picked.length >= 3) break;
-    if (readingIn(w, [...w].indexOf(ch)) !== reading) continue;
-    if ([...w].length === 2 || picked.length >= 2) picked.push(w);
-  }
-  for (const { w } of words) {  // allow three-character words when two-character ones run short
-    if (picked.length >= 2) break;
-    if (!picked.includes(w) && readingIn(w, [...w].indexOf(ch)) === reading) picked.push(w);
-  }
-  return picked;
-}
-
-function radicalOf(ch) {
+const radicalOf = (ch) => {
   const r = cnchar.radical(ch);
   const info = Array.isArray(r) ? r[0] : r;
-  return { radical: info && info.radical ? info.radical : ch, struct: info && info.struct ? info.struct : '' };
-}
-
-function themeOf(ch, radical, struct) {
-  if (radical === ch || struct === '独体结构') return '独体字';
-  if (RADICAL_NAMES[radical]) return RADICAL_NAMES[radical];
-  return clean(`${radical}字家族`) ? `${radical}字家族` : '合体字';
-}
-
-function etymologyOf(ch) {
-  for (const e of entriesOf(ch)) if (e.simp === ch && e.simpEtymology) return e.simpEtymology;
-  return null;
-}
-
-// A short memory hint built from the character's composition; only facts from the data. Used for the
-// volumes not reviewed yet: no stroke count and no filler, a structure note when nothing better is known.
-function hintFor(ch, radical, struct, firstWord) {
-  const et = etymologyOf(ch);
-  const comps = (et && et.components) || [];
-  // Radical variants shown in their usual form; a part outside the allowed characters makes the hint
-  // fall back to the structure.
-  const FORMS = { '⻏': '阝', '⺮': '竹', '𤣩': '王', '⺼': '月', '⺌': '小', '⺈': '刀', '⺆': '冂', '⻊': '足', '⺧': '牛', '⺶': '羊', '⺗': '心' };
-  const parts = comps.map((c) => ({ ...c, char: FORMS[c.char] || c.char }));
-  const usable = parts.every((c) => /^[\u4e00-\u9fff]$/u.test(c.char) && clean(c.char));
-  const meaning = usable ? parts.filter((c) => c.type === 'meaning').map((c) => c.char) : [];
-  const sound = usable ? parts.filter((c) => c.type === 'sound').map((c) => c.char) : [];
-  let hint;
-  if (meaning.length && sound.length) {
-    hint = `「${ch}」的「${meaning.join('」「')}」表示意思，「${sound[0]}」表示读音。`;
-  } else if (meaning.length >= 2) {
-    hint = `「${ch}」由「${meaning.join('」和「')}」合在一起表示意思。`;
-  } else if (struct && struct !== '独体结构') {
-    hint = clean(radical) ? `「${ch}」是${struct}的字，部首是「${radical}」。` : `「${ch}」是${struct}的字。`;
-  } else {
-    hint = `「${ch}」是独体字。`;
-  }
-  return `${hint}记住「${firstWord}」的「${ch}」。`;
-}
-
-const SENTENCES = [
-  (ch, [a, b]) => `我会读「${a}」，也会读「${b}」。`,
-  (ch, [a, b]) => `「${a}」和「${b}」里都有「${ch}」字。`,
-  (ch, [a]) => `小朋友，我们一起读「${a}」吧！`,
-  (ch, [a, b]) => `老师教我读「${a}」和「${b}」。`,
-];
+  return info && info.radical ? info.radical : ch;
+};
 
 // ------------------------------------------------------------------ readings and voice texts
 
@@ -386,95 +238,36 @@ function readReviewed(v) {
 // ------------------------------------------------------------------ selection and order
 
 const records = new Map();
-function buildGenerated(ch) {
-  if (records.has(ch)) return records.get(ch);
-  if (!clean(ch)) return null;
-  const cands = candidateWords(ch);
-  const reading = chooseReading(ch, cands);
-  const words = wordsFor(ch, reading, cands);
-  if (words.length < 2 || !reading) return null;
-  // A neutral-tone reading (桌子, 认识) is taught with the character's own tone when it has one.
-  const own = pinyin(ch, { toneSandhi: false });
-  const shown = toNumbered(reading).endsWith('5') && !toNumbered(own).endsWith('5') && !NEUTRAL.includes(ch) ? own : reading;
-  const { radical, struct } = radicalOf(ch);
-  const rec = {
-    ch, reading: shown, theme: themeOf(ch, radical, struct), reviewed: false,
-    words: words.map((w) => ({ word: w, syllables: pinyin(w, { type: 'array', toneType: 'num', toneSandhi: false }).map((p) => p.replace(/0$/, '5')) })),
-  };
-  rec.words.forEach((w) => { w.syllables[[...w.word].indexOf(ch)] = toNumbered(shown).endsWith('5') ? w.syllables[[...w.word].indexOf(ch)] : toNumbered(shown); });
-  rec.hint = hintFor(ch, radical, struct, words[0]);
-  records.set(ch, rec);
-  return rec;
-}
-
 const order = [];
-const seen = new Set();
 const reviewedVolumes = [];
-// reviewed/order-volN.txt: the teaching order of a volume, one lesson of three characters a line.
-// A character of the order without its reviewed row gets generated texts until its row is written.
-// A volume without an order file is filled by character frequency, skipping every character that
-// any ordered volume holds (an ordered volume 5 keeps its characters out of a generated volume 4).
+// reviewed/order-volN.txt: the teaching order of a volume, one lesson of three characters a line;
+// reviewed/volN.tsv: a row for each of its characters.
 const VOLUMES = TOTAL / 300;
-const orderedVolumes = new Map();
 for (let v = 1; v <= VOLUMES; v++) {
-  const file = join(here, 'reviewed', `order-vol${v}.txt`);
-  if (!existsSync(file)) continue;
-  const lessonsOfVolume = listOf(`reviewed/order-vol${v}.txt`);
+  const file = `reviewed/order-vol${v}.txt`;
+  if (!existsSync(join(here, file))) throw new Error(`${file} is missing`);
+  const lessonsOfVolume = listOf(file);
   if (lessonsOfVolume.length !== 100 || lessonsOfVolume.some((l) => [...l].length !== 3)) throw new Error(`${file}: expected 100 lines of 3 characters`);
   const volume = lessonsOfVolume.flatMap((l) => [...l]);
+  const rows = new Map(readReviewed(v).map((r) => [r.ch, r]));
+  for (const ch of rows.keys()) if (!volume.includes(ch)) throw new Error(`reviewed/vol${v}.tsv: ${ch} is not in the volume's order`);
   for (const ch of volume) {
-    if (seen.has(ch)) throw new Error(`${ch} is ordered twice`);
-    seen.add(ch);
-  }
-  orderedVolumes.set(v, volume);
-}
-const frequencyOrder = uniqueCommon[Symbol.iterator]();
-for (let v = 1; v <= VOLUMES; v++) {
-  const volume = orderedVolumes.get(v);
-  if (volume) {
-    const rows = new Map(readReviewed(v).map((r) => [r.ch, r]));
-    for (const ch of rows.keys()) if (!volume.includes(ch)) throw new Error(`reviewed/vol${v}.tsv: ${ch} is not in the volume's order`);
-    for (const ch of volume) {
-      if (rows.has(ch)) records.set(ch, rows.get(ch));
-      else if (!buildGenerated(ch)) throw new Error(`${ch} of volume ${v} has no reviewed row and no usable generated words`);
-      order.push(ch);
-    }
-    if (volume.every((ch) => rows.has(ch))) reviewedVolumes.push(v);
-    continue;
-  }
-  // The rest follows character frequency.
-  const end = v * 300;
-  for (let next = frequencyOrder.next(); order.length < end; next = frequencyOrder.next()) {
-    if (next.done) throw new Error(`only ${order.length} characters`);
-    const ch = next.value;
-    if (seen.has(ch) || EXCLUDED.has(ch)) continue;
-    if (!buildGenerated(ch)) continue;
-    seen.add(ch);
+    if (records.has(ch)) throw new Error(`${ch} is ordered twice`);
+    if (!rows.has(ch)) throw new Error(`${ch} of volume ${v} has no reviewed row in reviewed/vol${v}.tsv`);
+    records.set(ch, rows.get(ch));
     order.push(ch);
   }
+  reviewedVolumes.push(v);
 }
-if (order.length !== TOTAL) throw new Error(`only ${order.length} characters`);
 
 // Every character needs a second word among the other two of its lesson: a word of the others that
-// differs from its own first word and does not contain it. Ordered lessons must be right as written;
-// the frequency-ordered ones swap neighbours inside their own volume until true.
+// differs from its own first word and does not contain it.
 const wordsOf = (ch) => records.get(ch).words.map((w) => w.word);
 const secondWordOk = (ids) =>
   ids.every((ch, i) => ids.some((o, j) => j !== i && wordsOf(o).some((w) => w !== wordsOf(ch)[0] && !w.includes(ch))));
 for (let l = 0; l < TOTAL / 3; l++) {
-  const ids = () => order.slice(l * 3, l * 3 + 3);
-  const v = Math.floor(l / 100) + 1;
-  if (orderedVolumes.has(v)) {
-    if (!secondWordOk(ids())) throw new Error(`reviewed lesson ${ids().join('')}: a character finds no second word`);
-    continue;
-  }
-  const first = (v - 1) * 300, last = v * 300 - 1;
-  let tries = 0;
-  while (!secondWordOk(ids()) && tries++ < 20) {
-    const k = Math.max(first, l * 3 + (tries % 3));
-    const swap = Math.min(last, l * 3 + 3 + tries);
-    [order[k], order[swap]] = [order[swap], order[k]];
-  }
+  const ids = order.slice(l * 3, l * 3 + 3);
+  if (!secondWordOk(ids)) throw new Error(`lesson ${ids.join('')}: a character finds no second word`);
 }
 
 // ------------------------------------------------------------------ output
@@ -491,13 +284,13 @@ for (let i = 0; i < TOTAL; i++) {
   const lesson = (lessonIndex % 10) + 1;
   if (i % 3 === 0) lessons.push({ volume, unit, lesson, title: order.slice(i, i + 3).join(' · ') });
   const words = r.words.map((w) => w.word);
-  const sentence = r.reviewed ? r.sentence : SENTENCES[i % SENTENCES.length](ch, words);
+  const sentence = r.sentence;
   const wordReadings = new Map(r.words.map((w) => [w.word, w.syllables]));
   for (const [field, text] of [['char', ch], ['theme', r.theme], ['ziLi', r.hint], ['sentence', sentence], ...words.map((w) => ['word', w])]) {
     const hit = gateHit(text);
     if (hit) gateProblems.push(`${ch} ${field} ${text}: ${hit}`);
   }
-  const { radical } = radicalOf(ch);
+  const radical = radicalOf(ch);
   const strokes = cnchar.stroke(ch);
   if (!Number.isInteger(strokes) || strokes < 1) throw new Error(`${ch} lacks a stroke count`);
   characters.push({
