@@ -115,6 +115,11 @@ const PHRASE_READINGS = new Map(Object.entries({
   哗哗地: 'hua1 hua1 de5', 一边数: 'yi1 bian1 shu3', 种稻子: 'zhong4 dao4 zi5', 弯弯曲曲: 'wan1 wan1 qu1 qu1',
   长长地: 'chang2 chang2 de5', 管子: 'guan3 zi5', 裙子: 'qun2 zi5', 意思: 'yi4 si5',
   蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
+  // second reading, volumes 2 and 3: light syllables the dictionary reads in full, 一种 as "a kind" (zhǒng),
+  // 得 and 着 after a verb, 背 as "carry" (bēi)
+  窗户: 'chuang1 hu5', 星星: 'xing1 xing5', 谢谢: 'xie4 xie5', 事情: 'shi4 qing5', 故事: 'gu4 shi5', 月亮: 'yue4 liang5',
+  时候: 'shi2 hou5', 地方: 'di4 fang5', 庄稼: 'zhuang1 jia5', 一种树: 'yi1 zhong3 shu4', 一种菜: 'yi1 zhong3 cai4',
+  味道: 'wei4 dao5', 粮食: 'liang2 shi5', 捏得: 'nie1 de5', 铺着: 'pu1 zhe5', 背着: 'bei1 zhe5',
   // volume 5
   夹了: 'jia1 le5', 棚子: 'peng2 zi5', 看得: 'kan4 de5', 地爆: 'de5 bao4', 眼睛: 'yan3 jing5', 种着: 'zhong4 zhe5',
   结出: 'jie1 chu1', 旗子: 'qi2 zi5', 姑娘: 'gu1 niang5', 只剩: 'zhi3 sheng4', 找东西: 'zhao3 dong1 xi5',
