@@ -113,6 +113,8 @@ const PHRASE_READINGS = new Map(Object.entries({
   // volume 4, lessons 60-100
   木匠: 'mu4 jiang5', 斧头: 'fu3 tou5', 夹在: 'jia1 zai4', 粮食: 'liang2 shi5', 钩子: 'gou1 zi5', 一晃一晃: 'yi1 huang4 yi1 huang4',
   哗哗地: 'hua1 hua1 de5', 一边数: 'yi1 bian1 shu3', 种稻子: 'zhong4 dao4 zi5', 弯弯曲曲: 'wan1 wan1 qu1 qu1',
+  // second reading, volume 4, lessons 60-100
+  切成: 'qie1 cheng2', 堆得: 'dui1 de5', 唱得: 'chang4 de5', 农民种的: 'nong2 min2 zhong4 de5', 农夫种的: 'nong2 fu1 zhong4 de5',
   长长地: 'chang2 chang2 de5', 管子: 'guan3 zi5', 裙子: 'qun2 zi5', 意思: 'yi4 si5',
   蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
   // second reading, volumes 2 and 3: light syllables the dictionary reads in full, 一种 as "a kind" (zhǒng),
