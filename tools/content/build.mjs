@@ -271,6 +271,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   笑嘻嘻地: 'xiao4 xi1 xi1 de5', 笑得: 'xiao4 de5', 耐心地: 'nai4 xin1 de5',
   // second reading, volumes 4 and 5
   教弟弟: 'jiao1 di4 di5', 弯弯曲曲: 'wan1 wan1 qu1 qu1', 钻到: 'zuan1 dao4', 帐篷: 'zhang4 peng5',
+  乡下: 'xiang1 xia5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
