@@ -131,6 +131,9 @@ const PHRASE_READINGS = new Map(Object.entries({
   包子: 'bao1 zi5', 碟子: 'die2 zi5', 粘在: 'zhan1 zai4', 撒满: 'sa3 man3', 转着: 'zhuan4 zhe5',
   高高地: 'gao1 gao1 de5', 的东西: 'de5 dong1 xi5', 给东西: 'gei3 dong1 xi5', 戴着: 'dai4 zhe5',
   笑嘻嘻地: 'xiao4 xi1 xi1 de5', 笑得: 'xiao4 de5', 耐心地: 'nai4 xin1 de5',
+  // second reading, volumes 4 and 5
+  教弟弟: 'jiao1 di4 di5', 弯弯曲曲: 'wan1 wan1 qu1 qu1', 钻到: 'zuan1 dao4', 帐篷: 'zhang4 peng5',
+  乡下: 'xiang1 xia5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
 // Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
