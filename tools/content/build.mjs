@@ -110,18 +110,18 @@ const PHRASE_READINGS = new Map(Object.entries({
   闷闷的: 'men4 men4 de5', 夹着: 'jia1 zhe5',
   种花: 'zhong4 hua1', 拉得: 'la1 de5', 铺新: 'pu1 xin1', 宝盖头: 'bao3 gai4 tou2', 东西: 'dong1 xi5',
   分开: 'fen1 kai1', 朋友: 'peng2 you5',
+  长长地: 'chang2 chang2 de5', 管子: 'guan3 zi5', 裙子: 'qun2 zi5', 意思: 'yi4 si5',
+  蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
   // volume 4, lessons 60-100
   木匠: 'mu4 jiang5', 斧头: 'fu3 tou5', 夹在: 'jia1 zai4', 粮食: 'liang2 shi5', 钩子: 'gou1 zi5', 一晃一晃: 'yi1 huang4 yi1 huang4',
   哗哗地: 'hua1 hua1 de5', 一边数: 'yi1 bian1 shu3', 种稻子: 'zhong4 dao4 zi5', 弯弯曲曲: 'wan1 wan1 qu1 qu1',
   // second reading, volume 4, lessons 60-100
   切成: 'qie1 cheng2', 堆得: 'dui1 de5', 唱得: 'chang4 de5', 农民种的: 'nong2 min2 zhong4 de5', 农夫种的: 'nong2 fu1 zhong4 de5',
-  长长地: 'chang2 chang2 de5', 管子: 'guan3 zi5', 裙子: 'qun2 zi5', 意思: 'yi4 si5',
-  蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
   // second reading, volumes 2 and 3: light syllables the dictionary reads in full, 一种 as "a kind" (zhǒng),
   // 得 and 着 after a verb, 背 as "carry" (bēi)
   窗户: 'chuang1 hu5', 星星: 'xing1 xing5', 谢谢: 'xie4 xie5', 事情: 'shi4 qing5', 故事: 'gu4 shi5', 月亮: 'yue4 liang5',
   时候: 'shi2 hou5', 地方: 'di4 fang5', 庄稼: 'zhuang1 jia5', 一种树: 'yi1 zhong3 shu4', 一种菜: 'yi1 zhong3 cai4',
-  味道: 'wei4 dao5', 粮食: 'liang2 shi5', 捏得: 'nie1 de5', 铺着: 'pu1 zhe5', 背着: 'bei1 zhe5',
+  味道: 'wei4 dao5', 捏得: 'nie1 de5', 铺着: 'pu1 zhe5', 背着: 'bei1 zhe5',
   // volume 5
   夹了: 'jia1 le5', 棚子: 'peng2 zi5', 看得: 'kan4 de5', 地爆: 'de5 bao4', 眼睛: 'yan3 jing5', 种着: 'zhong4 zhe5',
   结出: 'jie1 chu1', 旗子: 'qi2 zi5', 姑娘: 'gu1 niang5', 只剩: 'zhi3 sheng4', 找东西: 'zhao3 dong1 xi5',
@@ -132,7 +132,7 @@ const PHRASE_READINGS = new Map(Object.entries({
   高高地: 'gao1 gao1 de5', 的东西: 'de5 dong1 xi5', 给东西: 'gei3 dong1 xi5', 戴着: 'dai4 zhe5',
   笑嘻嘻地: 'xiao4 xi1 xi1 de5', 笑得: 'xiao4 de5', 耐心地: 'nai4 xin1 de5',
   // second reading, volumes 4 and 5
-  教弟弟: 'jiao1 di4 di5', 弯弯曲曲: 'wan1 wan1 qu1 qu1', 钻到: 'zuan1 dao4', 帐篷: 'zhang4 peng5',
+  教弟弟: 'jiao1 di4 di5', 钻到: 'zuan1 dao4', 帐篷: 'zhang4 peng5',
   乡下: 'xiang1 xia5',
 }).map(([k, v]) => [k, v.split(' ')]));
 
