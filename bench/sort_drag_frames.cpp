@@ -9,13 +9,12 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/sort-drag-frames [drags]
 
 #include "data/models/character.h"
+#include "frames.h"
 #include "presentation/game/sort_controller.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -30,38 +29,10 @@
 
 Q_IMPORT_QML_PLUGIN(MingtuPlugin)
 
+using mt::bench::findItem;
+using mt::bench::report;
+
 namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void report(const char *what, const std::vector<double> &ms)
-{
-    std::printf("%-28s n %4zu  median %6.2f ms  p95 %6.2f ms  p99 %6.2f ms  max %6.2f ms  over 32 ms: %lld\n", what,
-                ms.size(), percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 0.99),
-                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()),
-                static_cast<long long>(std::count_if(ms.begin(), ms.end(), [](double v) { return v > 32; })));
-}
-
-QQuickItem *find(QQuickItem *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    const QList<QQuickItem *> children = from->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = find(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 QPoint centreOf(const QQuickItem *item)
 {
@@ -92,19 +63,8 @@ int main(int argc, char *argv[])
     const int drags = argc > 1 ? std::max(1, QString::fromLatin1(argv[1]).toInt()) : 18;
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Frames.qml"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write("import QtQuick\nimport Mingtu\nSortGamePage { anchors.fill: parent }\n");
-    file.close();
-
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(1280, 800);
-    view.setSource(QUrl::fromLocalFile(path));
-    if (view.status() != QQuickView::Ready)
+    if (!mt::bench::loadPage(view, dir, "import QtQuick\nimport Mingtu\nSortGamePage { anchors.fill: parent }\n"))
         return 1;
     auto *game = qobject_cast<mt::SortController *>(view.rootObject()->property("controller").value<QObject *>());
     if (!game)
@@ -157,8 +117,8 @@ int main(int argc, char *argv[])
         int house = 0;
         while (house < game->categories().size() && game->categories().at(house).first != word.theme)
             ++house;
-        QQuickItem *tile = find(view.contentItem(), QStringLiteral("sort-word-%1").arg(word.id));
-        QQuickItem *target = find(view.contentItem(), QStringLiteral("sort-house-%1").arg(house));
+        QQuickItem *tile = findItem(view.contentItem(), QStringLiteral("sort-word-%1").arg(word.id));
+        QQuickItem *target = findItem(view.contentItem(), QStringLiteral("sort-house-%1").arg(house));
         if (!tile || !target)
             return 1;
         const QPoint from = centreOf(tile);

@@ -5,10 +5,10 @@
 // frame, which paints the whole page, is reported on its own.
 //   QT_QPA_PLATFORM=offscreen build/bench/stroke-guide-frames [character]
 
+#include "frames.h"
+
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
@@ -21,25 +21,7 @@
 
 Q_IMPORT_QML_PLUGIN(MingtuPlugin)
 
-namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void report(const char *what, const std::vector<double> &ms)
-{
-    std::printf("%-26s frames %4zu  median %6.2f ms  p95 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", what, ms.size(),
-                percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 0.99),
-                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
-}
-
-} // namespace
+using mt::bench::report;
 
 int main(int argc, char *argv[])
 {
@@ -48,21 +30,18 @@ int main(int argc, char *argv[])
     const QString character = argc > 1 ? QString::fromUtf8(argv[1]) : QStringLiteral("日");
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Frames.qml"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write("import QtQuick\nimport Mingtu\n"
-               "MtPageBackground {\n"
-               "  property alias guide: guide\n"
-               "  StrokeGuide { id: guide; anchors.centerIn: parent; size: 200; character: \""
-               + character.toUtf8() + "\" }\n}\n");
-    file.close();
-
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(1280, 800);
+    if (!mt::bench::loadPage(view, dir,
+                             "import QtQuick\nimport Mingtu\n"
+                             "MtPageBackground {\n"
+                             "  property alias guide: guide\n"
+                             "  StrokeGuide { id: guide; anchors.centerIn: parent; size: 200; character: \""
+                                 + character.toUtf8() + "\" }\n}\n"))
+        return 1;
+    QObject *item = view.rootObject()->property("guide").value<QObject *>();
+    QObject *guide = item ? item->property("guide").value<QObject *>() : nullptr;
+    if (!guide)
+        return 1;
 
     QElapsedTimer clock;
     clock.start();
@@ -72,10 +51,9 @@ int main(int argc, char *argv[])
     double firstFrameMs = -1;
     std::vector<double> frameMs;
     std::vector<double> intervalMs;
-    QObject *guide = nullptr;
     QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view, [&] {
         frameStart = clock.nsecsElapsed();
-        const double progress = guide ? guide->property("progress").toDouble() : 0;
+        const double progress = guide->property("progress").toDouble();
         drawing = progress > 0 && progress < 1;
     }, Qt::DirectConnection);
     QObject::connect(&view, &QQuickWindow::afterRendering, &view, [&] {
@@ -90,13 +68,6 @@ int main(int argc, char *argv[])
         lastFrameEnd = end;
     }, Qt::DirectConnection);
 
-    view.setSource(QUrl::fromLocalFile(path));
-    if (view.status() != QQuickView::Ready)
-        return 1;
-    QObject *item = view.rootObject()->property("guide").value<QObject *>();
-    guide = item ? item->property("guide").value<QObject *>() : nullptr;
-    if (!guide)
-        return 1;
     QObject::connect(guide, SIGNAL(completed()), &app, SLOT(quit()));
     view.show();
     // A character without stroke data never completes: stop after the longest demonstration.
@@ -108,7 +79,5 @@ int main(int argc, char *argv[])
     std::printf("first frame (whole page)   %6.2f ms\n", firstFrameMs);
     report("sync + render per frame", frameMs);
     report("interval while drawing", intervalMs);
-    const auto over = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 32; });
-    std::printf("frames over 32 ms: %lld\n", static_cast<long long>(over));
     return 0;
 }

@@ -8,13 +8,12 @@
 
 #include "core/audio/audio_player_manager.h"
 #include "presentation/game/whack_a_mole_controller.h"
+#include "frames.h"
 #include "support/scripted_player.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -32,36 +31,10 @@
 Q_IMPORT_QML_PLUGIN(MingtuPlugin)
 
 using namespace mt;
+using mt::bench::findItem;
+using mt::bench::report;
 
 namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[index];
-}
-
-void report(const char *what, const std::vector<double> &ms)
-{
-    std::printf("%-28s frames %4zu  median %6.2f ms  p95 %6.2f ms  p99 %6.2f ms  max %6.2f ms\n", what, ms.size(),
-                percentile(ms, 0.5), percentile(ms, 0.95), percentile(ms, 0.99),
-                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
-}
-
-QQuickItem *find(QQuickItem *from, const QString &name)
-{
-    if (!from || from->objectName() == name)
-        return from;
-    const QList<QQuickItem *> children = from->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = find(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 QList<Character> characters()
 {
@@ -94,25 +67,14 @@ int main(int argc, char *argv[])
     AudioPlayerManager audio(script.factory());
 
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Frames.qml"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write("import QtQuick\nimport Mingtu\nWhackAMoleGamePage {}\n");
-    file.close();
-
     QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(1280, 800);
-    view.setSource(QUrl::fromLocalFile(path));
-    if (view.status() != QQuickView::Ready)
+    if (!bench::loadPage(view, dir, "import QtQuick\nimport Mingtu\nWhackAMoleGamePage {}\n"))
         return 1;
     auto *game = qobject_cast<WhackAMoleController *>(view.rootObject()->property("controller").value<QObject *>());
-    QQuickItem *meadow = find(view.rootObject(), QStringLiteral("whack-meadow"));
+    QQuickItem *meadow = findItem(view.rootObject(), QStringLiteral("whack-meadow"));
     std::vector<QQuickItem *> holes;
     for (int i = 0; i < WhackAMoleController::kHoles; ++i)
-        holes.push_back(find(view.rootObject(), QStringLiteral("whack-hole-%1").arg(i)));
+        holes.push_back(findItem(view.rootObject(), QStringLiteral("whack-hole-%1").arg(i)));
     if (!game || !meadow || std::count(holes.begin(), holes.end(), nullptr) > 0)
         return 1;
     game->setAudio(&audio);
@@ -222,9 +184,5 @@ int main(int argc, char *argv[])
                 meadowFrameMs.empty() ? 0.0 : *std::max_element(meadowFrameMs.begin(), meadowFrameMs.end()));
     report("sync + render per frame", frameMs);
     report("interval while moles move", intervalMs);
-    const auto over = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 32; });
-    const auto slow = std::count_if(intervalMs.begin(), intervalMs.end(), [](double ms) { return ms > 32; });
-    std::printf("frames over 32 ms: %lld (render), %lld (interval while moving)\n", static_cast<long long>(over),
-                static_cast<long long>(slow));
     return 0;
 }
