@@ -17,6 +17,7 @@
 #include "presentation/shell/app_context.h"
 #include "presentation/shell/asset_network.h"
 #include "state/auth_notifier.h"
+#include "quick_page.h"
 #include "support/reference_server.h"
 #include "support/test_env.h"
 
@@ -38,21 +39,9 @@ Q_IMPORT_QML_PLUGIN(MingtuPlugin)
 
 using namespace mt;
 using namespace mt::test;
+using mt::bench::findItem;
 
 namespace {
-
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // Runs the event loop until the condition holds, waking at least every millisecond (QTest's
 // waits sleep 10 ms between looks, too coarse for these figures).

@@ -9,7 +9,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/sort-drag-frames [drags]
 
 #include "data/models/character.h"
-#include "frames.h"
+#include "quick_page.h"
 #include "presentation/game/sort_controller.h"
 
 #include <QElapsedTimer>

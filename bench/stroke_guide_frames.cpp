@@ -5,7 +5,7 @@
 // frame, which paints the whole page, is reported on its own.
 //   QT_QPA_PLATFORM=offscreen build/bench/stroke-guide-frames [character]
 
-#include "frames.h"
+#include "quick_page.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

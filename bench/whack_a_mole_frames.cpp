@@ -8,7 +8,7 @@
 
 #include "core/audio/audio_player_manager.h"
 #include "presentation/game/whack_a_mole_controller.h"
-#include "frames.h"
+#include "quick_page.h"
 #include "support/scripted_player.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the frame-time programs share: the figures they print, the lookup of an item by its
-// objectName, and a 1280 × 800 view over a small QML document that uses the application's module.
+// What the programs over Qt Quick pages share: the frame figures they print, the lookup of an item
+// by its objectName, and a 1280 × 800 view over a small QML document that uses the application's
+// module.
 
 #include <QFile>
 #include <QQmlEngine>
