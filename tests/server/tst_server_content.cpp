@@ -282,9 +282,9 @@ private Q_SLOTS:
             QVERIFY2(it.value().size() <= 3, qPrintable(it.key() + " is shared by " + it.value().join("")));
     }
 
-    // Every volume is listed as reviewed and holds no generated texts: every character of theirs is a
-    // reviewed row, and no reviewed sentence or hint is one of the generator's (its four sentence frames
-    // around the first two words, a word quoted as a word, or the hint's 「记住「…」的「…」。」).
+    // Every volume is listed as reviewed and holds no generated texts: every character is a reviewed row,
+    // and no sentence or hint has the shape of the templates the first, generated curriculum used (four
+    // sentence frames around the first two words, a word quoted as a word, the hint's 「记住「…」的「…」。」).
     void reviewedVolumesHoldNoGeneratedText() {
         const QJsonObject doc = QJsonDocument::fromJson(readFile(MINGTU_CONTENT_FILE)).object();
         QSet<int> listed;
