@@ -17,6 +17,7 @@
 #include "presentation/shell/app_context.h"
 #include "presentation/shell/asset_network.h"
 #include "state/auth_notifier.h"
+#include "family_session.h"
 #include "quick_page.h"
 #include "support/reference_server.h"
 #include "support/test_env.h"
@@ -166,18 +167,9 @@ int main(int argc, char *argv[])
     AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
 
     // A parent and a child, signed in for the whole run.
-    ApiClientSettings settings;
-    settings.baseUrl = QUrl(server.apiBase());
-    settings.extraCaCertificates = server.caCertificates();
-    ApiClient client(settings);
-    AppScope scope(AppScope::Overrides{&client, nullptr, nullptr});
-    const QString email = QStringLiteral("bench@example.cn");
-    await(scope.auth()->waitForRestore());
-    await(scope.auth()->sendEmailCode(email));
-    if (!QTest::qWaitFor([&] { return !server.lastCode(email).isEmpty(); }, 10000)
-        || !await(scope.auth()->registerEmail(email, server.lastCode(email), QStringLiteral("bench-2026"),
-                                              QStringLiteral("妈妈")))
-        || !await(scope.auth()->createChild(QStringLiteral("小明")))) {
+    const std::unique_ptr<ApiClient> client = bench::clientOf(server);
+    AppScope scope(AppScope::Overrides{client.get(), nullptr, nullptr});
+    if (!bench::signUpFamily(scope, server)) {
         std::printf("could not sign in\n");
         return 1;
     }

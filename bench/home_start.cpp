@@ -12,6 +12,7 @@
 #include "presentation/shell/app_context.h"
 #include "presentation/shell/asset_network.h"
 #include "state/auth_notifier.h"
+#include "family_session.h"
 #include "quick_page.h"
 #include "support/reference_server.h"
 #include "support/test_env.h"
@@ -31,17 +32,10 @@ Q_IMPORT_QML_PLUGIN(MingtuPlugin)
 
 using namespace mt;
 using namespace mt::test;
+using mt::bench::clientOf;
 using mt::bench::findItem;
 
 namespace {
-
-std::unique_ptr<ApiClient> clientOf(const ReferenceServer &server)
-{
-    ApiClientSettings settings;
-    settings.baseUrl = QUrl(server.apiBase());
-    settings.extraCaCertificates = server.caCertificates();
-    return std::make_unique<ApiClient>(settings);
-}
 
 // One start: milliseconds to the home page's figures, or a negative number when it failed.
 double start(const ReferenceServer &server)
@@ -97,13 +91,7 @@ int main(int argc, char *argv[])
     {
         std::unique_ptr<ApiClient> client = clientOf(server);
         AppScope scope(AppScope::Overrides{client.get(), nullptr, nullptr});
-        const QString email = QStringLiteral("bench@example.cn");
-        await(scope.auth()->waitForRestore());
-        await(scope.auth()->sendEmailCode(email));
-        if (!QTest::qWaitFor([&] { return !server.lastCode(email).isEmpty(); }, 10000)
-            || !await(scope.auth()->registerEmail(email, server.lastCode(email), QStringLiteral("bench-2026"),
-                                                  QStringLiteral("妈妈")))
-            || !await(scope.auth()->createChild(QStringLiteral("小明")))) {
+        if (!bench::signUpFamily(scope, server)) {
             std::printf("could not sign in\n");
             return 1;
         }
