@@ -27,6 +27,16 @@ namespace mt::test::e2e {
 inline const QString kEmail = QStringLiteral("mama@example.cn");
 inline const QString kPassword = QStringLiteral("xuexi-2026");
 
+// The start of an end-to-end run: the UI set up and the voices the application keeps sent to a
+// folder of this run, which lives as long as the returned one.
+inline std::unique_ptr<QTemporaryDir> startRun()
+{
+    initUi();
+    std::unique_ptr<QTemporaryDir> cacheHome = makeTempDir();
+    qputenv("XDG_CACHE_HOME", cacheHome->path().toLocal8Bit());
+    return cacheHome;
+}
+
 // A fresh device over a reference server of its own, both in one temporary folder; the voice
 // player trusts the server's authority. Declare it before the App.
 struct Device {

@@ -47,18 +47,14 @@ class TestAppEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        initUi();
-        // The voices the application keeps go to a folder of this run.
-        cacheHome_ = makeTempDir();
-        qputenv("XDG_CACHE_HOME", cacheHome_->path().toLocal8Bit());
+        cacheHome_ = startRun();
     }
 
     void registerCreateChildRestartAndSignOutOn401()
     {
-        std::unique_ptr<QTemporaryDir> dir = makeTempDir();
-        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
-        ReferenceServer server(dir->filePath("server"));
-        QVERIFY(server.start(0) > 0);
+        Device device;
+        QVERIFY(device.start());
+        ReferenceServer &server = device.server;
 
         {
             App app(server);
@@ -96,7 +92,7 @@ private slots:
         }
 
         // A restart: the stored session brings the parent home without signing in.
-        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
+        PreferencesStore::setProcessPath(device.dir->filePath("prefs.sqlite"));
         {
             App app(server);
             QVERIFY(app.open());
@@ -130,13 +126,9 @@ private slots:
 
     void learnTodaysLessonWithTheServersVoices()
     {
-        std::unique_ptr<QTemporaryDir> dir = makeTempDir();
-        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
-        ReferenceServer server(dir->filePath("server"));
-        QVERIFY(server.start(0) > 0);
-        // The voices come from this server, whose authority the test made.
-        deployment::setAssetHost(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(server.port())));
-        AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
+        Device device;
+        QVERIFY(device.start());
+        ReferenceServer &server = device.server;
 
         App app(server);
         QVERIFY(app.open());
@@ -192,14 +184,11 @@ private slots:
     // the character that was left.
     void learnOfflineAndCloseTheWindowMidLesson()
     {
-        std::unique_ptr<QTemporaryDir> dir = makeTempDir();
-        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
-        const QString serverDir = dir->filePath("server");
-        ReferenceServer server(serverDir);
-        QVERIFY(server.start(0) > 0);
+        Device device;
+        QVERIFY(device.start());
+        ReferenceServer &server = device.server;
+        const QString serverDir = device.dir->filePath("server");
         const int port = server.port();
-        deployment::setAssetHost(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(port)));
-        AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
 
         QMap<QString, qint64> ids;
         {
@@ -247,7 +236,7 @@ private slots:
         QTest::qWait(5500);
         QVERIFY(server.start(port) == port);
         QCOMPARE(storedAnswers(serverDir), (QMap<qint64, int>{{ids["日"], 1}}));
-        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
+        PreferencesStore::setProcessPath(device.dir->filePath("prefs.sqlite"));
         {
             App app(server);
             QSignalSpy replays(app.scope.get(), &AppScope::replayFinished);
@@ -281,11 +270,9 @@ private slots:
     // its first PIN with today's bar of the week.
     void aDayOnTheDailyPath()
     {
-        std::unique_ptr<QTemporaryDir> dir = makeTempDir();
-        PreferencesStore::setProcessPath(dir->filePath("prefs.sqlite"));
-        ReferenceServer server(dir->filePath("server"));
-        QVERIFY(server.start(0) > 0);
-        AudioPlayerManager::instance().setExtraCaCertificates(server.caCertificates());
+        Device device;
+        QVERIFY(device.start());
+        ReferenceServer &server = device.server;
 
         App app(server);
         QVERIFY(app.open());

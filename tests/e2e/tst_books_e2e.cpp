@@ -28,9 +28,7 @@ class TestBooksEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        initUi();
-        cacheHome_ = makeTempDir();
-        qputenv("XDG_CACHE_HOME", cacheHome_->path().toLocal8Bit());
+        cacheHome_ = startRun();
     }
 
     void aChildListensThroughTheFirstBook()

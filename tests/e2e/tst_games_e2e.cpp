@@ -59,9 +59,7 @@ class TestGamesEndToEnd : public QObject {
 private slots:
     void initTestCase()
     {
-        initUi();
-        cacheHome_ = makeTempDir();
-        qputenv("XDG_CACHE_HOME", cacheHome_->path().toLocal8Bit());
+        cacheHome_ = startRun();
     }
 
     void aChildPlaysEachGameToItsEnd()
