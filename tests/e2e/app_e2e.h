@@ -20,6 +20,8 @@
 #include <QQmlApplicationEngine>
 #include <sqlite3.h>
 #include <QQuickWindow>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 
 namespace mt::test::e2e {
@@ -27,10 +29,26 @@ namespace mt::test::e2e {
 inline const QString kEmail = QStringLiteral("mama@example.cn");
 inline const QString kPassword = QStringLiteral("xuexi-2026");
 
-// The start of an end-to-end run: the UI set up and the voices the application keeps sent to a
-// folder of this run, which lives as long as the returned one.
+// The eye-care window (08:00 to 21:00 unless a parent changes it) locks a child's pages at night:
+// a run takes a local zone in which it is early afternoon now, whatever the hour of the machine.
+// Instants stay true; only local times (and local dates) move with the zone.
+inline void useDaytimeZone()
+{
+    int offset = 13 - QDateTime::currentDateTimeUtc().time().hour();
+    if (offset > 14)
+        offset -= 24;
+    if (offset < -12)
+        offset += 24;
+    // POSIX writes the offset west of Greenwich: "DAY-5" is five hours ahead of UTC.
+    qputenv("TZ", QStringLiteral("DAY%1%2").arg(offset > 0 ? '-' : '+').arg(std::abs(offset)).toLatin1());
+    tzset();
+}
+
+// The start of an end-to-end run: a daytime zone, the UI set up and the voices the application
+// keeps sent to a folder of this run, which lives as long as the returned one.
 inline std::unique_ptr<QTemporaryDir> startRun()
 {
+    useDaytimeZone();
     initUi();
     std::unique_ptr<QTemporaryDir> cacheHome = makeTempDir();
     qputenv("XDG_CACHE_HOME", cacheHome->path().toLocal8Bit());

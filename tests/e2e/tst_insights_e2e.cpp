@@ -75,7 +75,11 @@ class TestInsightsEndToEnd : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initUi(); }
+    void initTestCase()
+    {
+        useDaytimeZone();
+        initUi();
+    }
 
     void placementThenTheNextDaysRecommendation()
     {
