@@ -1,5 +1,6 @@
 // 明途识字: the process entry. Sets up fonts, locale and style, then shows the root view.
 
+#include "app/app_locale.h"
 #include "app/command_line.h"
 #include "app/server_trust.h"
 #include "app/single_instance.h"
@@ -31,8 +32,6 @@ Q_IMPORT_QML_PLUGIN(MingtuPlugin)
 
 namespace {
 
-// The supported locales in order are zh-CN and en-US: English systems get en-US, every other
-// system the first one.
 // Brings the window of the running copy to the front when the user launches the application again.
 void raiseWindow(QQmlApplicationEngine &engine)
 {
@@ -44,13 +43,6 @@ void raiseWindow(QQmlApplicationEngine &engine)
         window->showNormal();
     window->raise();
     window->requestActivate();
-}
-
-QLocale appLocale(const QLocale &system)
-{
-    if (system.language() == QLocale::English)
-        return QLocale(QLocale::English, QLocale::UnitedStates);
-    return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
 }
 
 // Prints what a --version or --help asks for, before any window system is needed: the exit code
@@ -142,7 +134,7 @@ int main(int argc, char *argv[])
                                 QStringLiteral("Microsoft YaHei")});
     QGuiApplication::setFont(QFont(QStringLiteral("PingFang SC")));
 
-    const QLocale locale = appLocale(QLocale::system());
+    const QLocale locale = mt::appLocale(QLocale::system());
     QLocale::setDefault(locale);
     // The toolkit's own texts of its standard controls, in the application's locale.
     QTranslator qtTranslator;

@@ -89,6 +89,10 @@ private slots:
             QVERIFY(app.auth()->currentChildIdValue().isValid());
             app.grab(QStringLiteral("e2e_home"));
             QVERIFY2(app.warnings.isEmpty(), qPrintable(app.warnings.join('\n')));
+
+            // Ctrl+Q closes the window, as its close button does.
+            QTest::keyClick(app.window, Qt::Key_Q, Qt::ControlModifier);
+            QTRY_VERIFY(!app.window->isVisible());
         }
 
         // A restart: the stored session brings the parent home without signing in.

@@ -57,6 +57,13 @@ root="$work/root"
 dpkg-deb -x "$app_deb" "$root"
 dpkg-deb -x "$server_deb" "$root"
 desktop-file-validate "$root/usr/share/applications/cn.mingtu.Mingtu.desktop" || fail "desktop entry"
+# The launcher carries the application's own name in every locale.
+grep -qx 'Name=明途识字' "$root/usr/share/applications/cn.mingtu.Mingtu.desktop" \
+  && ! grep -q '^Name\[' "$root/usr/share/applications/cn.mingtu.Mingtu.desktop" \
+  || fail "the launcher is not named 明途识字 in every locale"
+# The help speaks the system's language: Chinese, or English on an English system.
+LANG=zh_CN.UTF-8 LC_ALL= "$root/usr/bin/mingtu" --help | grep -q '用法：mingtu' || fail "no Chinese help"
+LANG=en_US.UTF-8 LC_ALL= "$root/usr/bin/mingtu" --help | grep -q 'Usage: mingtu' || fail "no English help"
 appstreamcli validate --no-net "$root/usr/share/metainfo/cn.mingtu.Mingtu.metainfo.xml" || fail "metainfo"
 [ "$("$root/usr/bin/mingtu" --version)" = "mingtu $version" ] || fail "mingtu --version"
 [ "$("$root/usr/bin/mingtu-server" --version)" = "mingtu-server $version" ] || fail "mingtu-server --version"

@@ -115,11 +115,45 @@ private slots:
             a.replace(QLatin1String("@CA@"), tls_.caCertFile);
             a.replace(QLatin1String("@NOT_PEM@"), dir_->filePath(QStringLiteral("not-a-certificate.pem")));
         }
-        const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("mingtu")} + arguments);
+        const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("mingtu")} + arguments,
+                                                    QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(int(line.action), action);
         QCOMPARE(line.server.toString(), server);
         QCOMPARE(line.caFile, withCa ? tls_.caCertFile : QString());
         QVERIFY2(line.text.contains(textHas), qPrintable(line.text));
+    }
+
+    // A system in any other language than English reads the help and the refusals in Chinese.
+    void speaksTheSystemsLanguage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("textHas");
+        const QLocale zh(QLocale::Chinese, QLocale::China), en(QLocale::English, QLocale::UnitedKingdom),
+            de(QLocale::German, QLocale::Germany);
+        const QStringList help{QStringLiteral("--help")};
+        QTest::newRow("Chinese help") << zh << help
+                                      << QStringList{"用法：mingtu", "选项：", "家庭服务器", "--server <URL>", "--trust"};
+        QTest::newRow("English help") << en << help << QStringList{"Usage: mingtu", "family server", "--server <URL>"};
+        QTest::newRow("German system: Chinese") << de << help << QStringList{"用法：mingtu"};
+        QTest::newRow("Chinese refusal") << zh << QStringList{"--server", "http://jia.local"}
+                                         << QStringList{"不是安全的服务器地址", "http://jia.local"};
+        QTest::newRow("Chinese unknown option") << zh << QStringList{"--serve", "x"} << QStringList{"未知选项：serve"};
+        QTest::newRow("Chinese missing value") << zh << QStringList{"--server"} << QStringList{"--server 后面缺少值"};
+        QTest::newRow("English missing value") << en << QStringList{"--server"}
+                                               << QStringList{"Missing value after --server"};
+    }
+
+    void speaksTheSystemsLanguage()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, textHas);
+        const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("mingtu")} + arguments, locale);
+        for (const QString &part : textHas)
+            QVERIFY2(line.text.contains(part), qPrintable(line.text));
+        if (locale.language() == QLocale::English)
+            QVERIFY2(!line.text.contains(QStringLiteral("用法")), qPrintable(line.text));
     }
 
     // A server named for the run moves the API, the asset host and the trusted authority together.
@@ -129,7 +163,7 @@ private slots:
         deployment::useServer(origin, tls_.caCertFile);
         QCOMPARE(deployment::apiBaseUrl(), QUrl(QStringLiteral("https://jia.local:9443/api/v1")));
         QCOMPARE(deployment::assetHost(), origin);
-        QCOMPARE(deployment::tlsCaFile(), tls_.caCertFile);
+        QCOMPARE(deployment::tlsCaFiles(), QStringList{tls_.caCertFile});
     }
 
     // Two servers never share a store or a secret; the same server always finds its own again.
@@ -325,6 +359,54 @@ private slots:
         QCOMPARE(response.success, imported);
         // Refused at the handshake: the request never reached the server.
         QCOMPARE(server.requests().size(), imported ? 1 : 0);
+    }
+
+    // The compiled-in local server is the system service or the reference server of scripts/run,
+    // whichever answers on the port: each one's authority is trusted, and a file the other left
+    // behind does not hide it.
+    void localServerAuthorities_data()
+    {
+        QTest::addColumn<QString>("published"); // the system service's file: "a", "b" or none
+        QTest::addColumn<QString>("own");       // the reference server's under the user's data folder
+        QTest::addColumn<bool>("trusted");      // the server answering holds authority a
+        QTest::newRow("the service answers, an old reference server's file left behind") << "a" << "b" << true;
+        QTest::newRow("the reference server answers, the service's file present") << "b" << "a" << true;
+        QTest::newRow("only the reference server") << "" << "a" << true;
+        QTest::newRow("only the service") << "a" << "" << true;
+        QTest::newRow("neither is the answering server's") << "b" << "b" << false;
+        QTest::newRow("no authority at all") << "" << "" << false;
+    }
+
+    void localServerAuthorities()
+    {
+        QFETCH(QString, published);
+        QFETCH(QString, own);
+        QFETCH(bool, trusted);
+        const QString servicePath = dir_->filePath(QStringLiteral("run/ca.pem"));
+        const QString ownPath = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                                + QStringLiteral("/mingtu-server/tls/ca.pem");
+        for (const auto &[path, which] : {std::pair{servicePath, published}, std::pair{ownPath, own}}) {
+            QFile::remove(path);
+            if (!which.isEmpty()) {
+                QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+                QVERIFY(QFile::copy(plainCaFile(which), path));
+            }
+        }
+        deployment::useCompiledInServer();
+        deployment::setServiceAuthorityFile(servicePath);
+
+        TestServer server(tls_);
+        server.setHandler([](const ReceivedRequest &) {
+            ScriptedReply reply = ScriptedReply::ok(QStringLiteral("pong"));
+            reply.headers.append(qMakePair(QByteArray("Connection"), QByteArray("close")));
+            return reply;
+        });
+        ApiClientSettings settings = ApiClientSettings::fromDeployment();
+        settings.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(server.port()));
+        ApiClient client(settings);
+        const ApiResponse response = await(client.get(QStringLiteral("/ping")));
+        QCOMPARE(response.success, trusted);
+        QCOMPARE(server.requests().size(), trusted ? 1 : 0);
     }
 
 private:

@@ -29,4 +29,11 @@ ApplicationWindow {
     DoudouApp {
         anchors.fill: parent
     }
+
+    // Ctrl+Q closes the window as its close button does, from any page.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: window.close()
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -16,10 +17,11 @@ struct CommandLine {
     QUrl server;
     QString caFile;
     bool trust = false;
-    // PrintHelp: the usage text; Fail: what was wrong, for standard error.
+    // PrintHelp: the usage text; Fail: what was wrong, for standard error; in English on an
+    // English system, else in Chinese.
     QString text;
 
-    static CommandLine parse(const QStringList &arguments);
+    static CommandLine parse(const QStringList &arguments, const QLocale &locale = QLocale::system());
 };
 
 // Where the local data of a family server other than the compiled-in one is kept, so that the

@@ -30,9 +30,7 @@ ClipSource::~ClipSource()
 ClipSource::Settings ClipSource::deploymentSettings()
 {
     Settings settings;
-    const QString caFile = deployment::tlsCaFile();
-    if (!caFile.isEmpty())
-        settings.extraCaCertificates = QSslCertificate::fromPath(caFile, QSsl::Pem);
+    settings.extraCaCertificates = deployment::trustedAuthorities();
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     if (!cache.isEmpty())
         settings.cacheDir = cache + QStringLiteral("/voices");

@@ -1,6 +1,7 @@
 #include "core/config/deployment.h"
 
 #include <QFileInfo>
+#include <QSslCertificate>
 #include <QStandardPaths>
 
 #include <optional>
@@ -19,6 +20,12 @@ QUrl &assetHostOverride()
 {
     static QUrl host;
     return host;
+}
+
+QString &serviceAuthorityPath()
+{
+    static QString path = QStringLiteral("/run/mingtu-server/ca.pem");
+    return path;
 }
 
 std::optional<QString> &caFileOverride()
@@ -48,20 +55,47 @@ void setAssetHost(const QUrl &host)
     assetHostOverride() = host;
 }
 
-QString tlsCaFile()
+QStringList tlsCaFiles()
 {
     if (caFileOverride())
-        return *caFileOverride();
+        return caFileOverride()->isEmpty() ? QStringList() : QStringList{*caFileOverride()};
     const QString configured = QStringLiteral(MINGTU_TLS_CA_FILE);
     if (configured == QLatin1String("local-server")) {
-        // Where the reference server keeps its authority when started with its default data folder
-        // (scripts/run); else where the system service publishes it.
+        // The local family server is either the system service, which publishes its authority in
+        // /run, or the reference server that scripts/run starts with its default data folder under
+        // the user's data directory; either may answer on the local port while the other's files
+        // stay behind, so both are trusted, the service's first.
+        const QString service = serviceAuthorityPath();
         const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                             + QStringLiteral("/mingtu-server/tls/ca.pem");
-        const QString service = QStringLiteral("/run/mingtu-server/ca.pem");
-        return QFileInfo::exists(own) || !QFileInfo::exists(service) ? own : service;
+        QStringList files;
+        for (const QString &file : {service, own}) {
+            if (QFileInfo::exists(file))
+                files << file;
+        }
+        return files;
     }
-    return configured;
+    return configured.isEmpty() ? QStringList() : QStringList{configured};
+}
+
+void setServiceAuthorityFile(const QString &path)
+{
+    serviceAuthorityPath() = path;
+}
+
+QList<QSslCertificate> trustedAuthorities()
+{
+    QList<QSslCertificate> certificates;
+    for (const QString &file : tlsCaFiles())
+        certificates += QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    return certificates;
+}
+
+void useCompiledInServer()
+{
+    apiBaseOverride() = QUrl();
+    assetHostOverride() = QUrl();
+    caFileOverride().reset();
 }
 
 void useServer(const QUrl &origin, const QString &caFile)

@@ -101,9 +101,7 @@ ApiClientSettings ApiClientSettings::fromDeployment()
 {
     ApiClientSettings s;
     s.baseUrl = deployment::apiBaseUrl();
-    const QString caFile = deployment::tlsCaFile();
-    if (!caFile.isEmpty())
-        s.extraCaCertificates = QSslCertificate::fromPath(caFile, QSsl::Pem);
+    s.extraCaCertificates = deployment::trustedAuthorities();
     return s;
 }
 

@@ -49,10 +49,7 @@ QNetworkAccessManager *AssetNetworkFactory::create(QObject *parent)
 
 void AssetNetworkFactory::install(QQmlEngine *engine, const QList<QSslCertificate> &extra)
 {
-    QList<QSslCertificate> trusted = extra;
-    const QString caFile = deployment::tlsCaFile();
-    if (!caFile.isEmpty())
-        trusted += QSslCertificate::fromPath(caFile, QSsl::Pem);
+    const QList<QSslCertificate> trusted = extra + deployment::trustedAuthorities();
     engine->setNetworkAccessManagerFactory(new AssetNetworkFactory(trusted, engine));
 }
 
