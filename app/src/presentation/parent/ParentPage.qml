@@ -40,6 +40,12 @@ MtPageBackground {
         onMessage: text => messageBar.show(text)
     }
 
+    PracticeSheetController {
+        id: practiceSheet
+        scope: AppContext.scope
+        onMessage: text => messageBar.show(text)
+    }
+
     ParentReportController {
         id: report
         userId: root.userId || 0
@@ -183,6 +189,7 @@ MtPageBackground {
 
         ParentReportTab {
             objectName: "parent-report-tab"
+            practiceSheet: practiceSheet
             visible: root.currentTab === 0
             anchors.left: parent.left
             anchors.right: parent.right

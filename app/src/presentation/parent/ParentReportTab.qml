@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Mingtu
 
-// "学习报告": the six summary cards, the week's bar chart and the weakest characters with the way
-// to review; a spinner while the figures load, the reason and a retry button when they failed.
+// "学习报告": the six summary cards, the week's bar chart, the weakest characters with the way
+// to review and the practice sheet to print; a spinner while the figures load, the reason and a retry button when they failed.
 // Wide windows put the chart and the weak characters beside the summary cards.
 Item {
     id: root
 
     property ParentReportController controller
+    property PracticeSheetController practiceSheet
     property bool wide: false
     readonly property var accents: [AppTheme.palette.primary, AppTheme.theme.colorScheme.tertiary,
                                     AppTheme.palette.secondary, AppTheme.theme.colorScheme.onTertiaryContainer,
@@ -202,6 +203,11 @@ Item {
                             }
                         }
                     }
+                }
+
+                ParentPracticeSheetCard {
+                    width: parent.width
+                    sheet: root.practiceSheet
                 }
             }
         }
