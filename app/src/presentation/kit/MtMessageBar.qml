@@ -3,7 +3,9 @@ import Mingtu
 
 // A transient message at the bottom of the screen: `show(text)` puts the text up for four
 // seconds; a new message replaces the one on screen and starts the four seconds again.
-// Anchor it to the bottom of the page; it ignores touches outside its own bubble.
+// Anchor it to the bottom of the page; it ignores touches outside its own bubble. The bubble stands
+// `bottomMargin` above the bottom unless it would cover a control of the window there (the button
+// that caused the message, a field): then it rises to the nearest place where it covers none.
 Item {
     id: root
     objectName: "message-bar"
@@ -13,14 +15,17 @@ Item {
     readonly property bool shown: shownText !== ""
     property int duration: 4000
     property real bottomMargin: 24
+    // Where the bubble of the message on screen stands: bottomMargin, or higher to clear a control.
+    property real placedMargin: bottomMargin
 
     property string shownText: ""
     // What the bubble shows; kept while it fades out.
     property string bubbleText: ""
 
     function show(message) {
-        shownText = message
         bubbleText = message
+        placedMargin = spot.bottomMargin(root, bubble.width, bubble.height, root.bottomMargin)
+        shownText = message
         hideTimer.restart()
     }
 
@@ -29,8 +34,12 @@ Item {
         shownText = ""
     }
 
-    height: bubble.height + bottomMargin
+    height: bubble.height + placedMargin
     z: 100
+
+    MtClearSpot {
+        id: spot
+    }
 
     Timer {
         id: hideTimer
@@ -50,7 +59,7 @@ Item {
         objectName: "message-bar-bubble"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: root.shown ? root.bottomMargin : root.bottomMargin - 12
+        anchors.bottomMargin: root.shown ? root.placedMargin : root.placedMargin - 12
         width: Math.min(root.width - 32, Math.max(200, natural.advanceWidth + 40))
         height: Math.max(48, label.implicitHeight + 26)
         radius: 14
