@@ -30,6 +30,11 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // The control Tab moves to is scrolled into view.
+    MtFocusFollower {
+        window: window
+    }
+
     // Ctrl+Q closes the window as its close button does, from any page.
     Shortcut {
         sequence: "Ctrl+Q"

@@ -15,6 +15,9 @@ T.Button {
     leftPadding: 16
     rightPadding: 16
     focusPolicy: Qt.StrongFocus
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: event => { control.clicked(); event.accepted = true }
+    Keys.onEnterPressed: event => { control.clicked(); event.accepted = true }
     Accessible.name: text
 
     background: Rectangle {

@@ -23,6 +23,9 @@ T.Button {
     leftPadding: AppTheme.theme.filledButton.horizontalPadding
     rightPadding: AppTheme.theme.filledButton.horizontalPadding
     focusPolicy: Qt.StrongFocus
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: event => { control.clicked(); event.accepted = true }
+    Keys.onEnterPressed: event => { control.clicked(); event.accepted = true }
     Accessible.name: label
 
     // A chunky face over a darker lip; pressing pushes the face down onto the lip.

@@ -17,6 +17,9 @@ T.Button {
     leftPadding: 14
     rightPadding: 14
     focusPolicy: Qt.StrongFocus
+    // Return and Enter press a focused button as Space does.
+    Keys.onReturnPressed: event => { control.clicked(); event.accepted = true }
+    Keys.onEnterPressed: event => { control.clicked(); event.accepted = true }
     Accessible.name: text
 
     background: Rectangle {

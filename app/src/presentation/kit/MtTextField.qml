@@ -38,6 +38,10 @@ T.TextField {
     Accessible.description: label
     placeholderText: label
 
+    // A field that hides its text (a password) hands assistive technology its dots, never the text.
+    MtPasswordGuard {
+    }
+
     cursorDelegate: Rectangle {
         width: 2
         color: AppTheme.palette.primary

@@ -47,9 +47,16 @@ Rectangle {
                 objectName: "nav-item-" + index
                 width: root.width / root.destinations.length
                 height: parent.height
+                // Reached with Tab like every other control, and pressed with Return, Enter or Space.
+                activeFocusOnTab: true
+                Keys.onReturnPressed: rules.activate(index)
+                Keys.onEnterPressed: rules.activate(index)
+                Keys.onSpacePressed: rules.activate(index)
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
                 Accessible.selected: selected
+                Accessible.focusable: true
+                Accessible.onPressAction: rules.activate(index)
 
                 Rectangle {
                     objectName: "nav-item-" + item.index + "-background"
@@ -57,6 +64,8 @@ Rectangle {
                     width: Math.min(parent.width - 10, 120)
                     height: parent.height - 10
                     radius: 16
+                    border.width: item.activeFocus ? 2 : 0
+                    border.color: AppTheme.palette.primary
                     color: item.selected
                            ? Qt.rgba(AppTheme.palette.primary.r, AppTheme.palette.primary.g, AppTheme.palette.primary.b, 0.08)
                            : Qt.rgba(AppTheme.palette.primary.r, AppTheme.palette.primary.g, AppTheme.palette.primary.b, 0.0)
