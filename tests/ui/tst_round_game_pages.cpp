@@ -517,7 +517,7 @@ private slots:
         auto *game = s->open<SortController>("SortGamePage", QSize(1280, 800), sixOfTwoThemes());
         QVERIFY(game);
         Pointer pointer{s->window(), touch ? touchScreen : nullptr};
-        QCOMPARE(s->text("sort-hint"), QStringLiteral("把字拖回对应的主题家"));
+        QCOMPARE(s->text("sort-hint"), QStringLiteral("把字拖回对应的主题家，也可以先点字再点家"));
         QCOMPARE(game->categories().size(), 2);
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(UiView::accessibleName(s->item(QStringLiteral("sort-house-%1").arg(i))),
@@ -594,6 +594,67 @@ private slots:
             QCOMPARE(game->words().size(), 6);
         }
         QCOMPARE(s->text("game-progress-text"), QStringLiteral("1/10"));
+        QVERIFY2(s->ui.warnings.isEmpty(), qPrintable(s->ui.warnings.join('\n')));
+    }
+
+    // Without dragging: a tap (mouse or finger) or Space on a character chooses it, a second one
+    // lets it go, and a tap or Return on a house then drops the chosen character there, right or
+    // wrong as a drag would.
+    void sortByTapsAndKeys_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("right");
+        for (const char *input : {"mouse", "touch", "keys"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, the right house").arg(input))) << input << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, the wrong house").arg(input))) << input << false;
+        }
+    }
+
+    void sortByTapsAndKeys()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, right);
+        auto s = screen();
+        auto *game = s->open<SortController>("SortGamePage", QSize(1024, 600), sixOfTwoThemes());
+        QVERIFY(game);
+        const Character word = game->words().at(2);
+        QQuickItem *tile = s->item(QStringLiteral("sort-word-%1").arg(word.id));
+        const int target = right ? houseOf(game, word.theme) : 1 - houseOf(game, word.theme);
+        QQuickItem *house = s->item(QStringLiteral("sort-house-%1").arg(target));
+        const auto press = [&](QQuickItem *item) {
+            if (input == QLatin1String("keys")) {
+                item->forceActiveFocus(Qt::TabFocusReason);
+                QTest::keyClick(s->window(), item == tile ? Qt::Key_Space : Qt::Key_Return);
+            } else if (input == QLatin1String("touch")) {
+                QTest::touchEvent(s->window(), touchScreen).press(0, s->ui.centre(item), s->window());
+                QTest::touchEvent(s->window(), touchScreen).release(0, s->ui.centre(item), s->window());
+            } else {
+                s->ui.click(item);
+            }
+        };
+
+        // Chosen, let go, chosen again.
+        press(tile);
+        QTRY_COMPARE(game->chosenId(), std::optional<qint64>(word.id));
+        QCOMPARE(s->text("sort-hint"), QStringLiteral("再点一下它的主题家"));
+        s->ui.grab(QStringLiteral("sort_chosen_1024x600"));
+        press(tile);
+        QTRY_VERIFY(!game->chosenId());
+        press(tile);
+        QTRY_VERIFY(game->chosenId());
+        QCOMPARE(game->drops(), 0);
+
+        press(house);
+        QTRY_COMPARE(game->drops(), 1);
+        QVERIFY(!game->chosenId());
+        QCOMPARE(game->score(), right ? 10 : 0);
+        s->scheduler.advance(right ? SortController::kRightDelayMs : SortController::kWrongDelayMs);
+        const QString placedName = QStringLiteral("sort-house-%1-placed-%2").arg(target).arg(word.id);
+        QTRY_COMPARE(s->item(placedName) != nullptr, right);
+        QCOMPARE(game->words().size(), right ? 5 : 6);
+        // A house tapped with nothing chosen does nothing.
+        press(house);
+        QCOMPARE(game->drops(), 1);
         QVERIFY2(s->ui.warnings.isEmpty(), qPrintable(s->ui.warnings.join('\n')));
     }
 

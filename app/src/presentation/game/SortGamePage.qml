@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Mingtu
 
 // Sort: the board's characters wait in a pool, and the child drags each into the house of its
-// theme. A house lights up while a character hovers over it, green for a right drop (the character
-// moves in) and red for a wrong one (the character stays in the pool).
+// theme, or taps a character and then its house (Tab, Return and Space do the same). A house
+// lights up while a character hovers over it, green for a right drop (the character moves in) and
+// red for a wrong one (the character stays in the pool).
 GameFrame {
     id: root
     objectName: "sort-game"
@@ -113,7 +114,7 @@ GameFrame {
                 objectName: "sort-hint"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: "把字拖回对应的主题家"
+                text: game.chosenId !== undefined ? "再点一下它的主题家" : "把字拖回对应的主题家，也可以先点字再点家"
                 font.pixelSize: 16
                 color: AppTheme.palette.secondaryText
             }
@@ -144,6 +145,7 @@ GameFrame {
                             required property string character
                             required property bool fading
                             readonly property bool lifted: handler.active || homecoming.running
+                            readonly property bool chosen: game.chosenId === wordId
 
                             objectName: "sort-word-" + wordId
                             // The others close up when a character moves into its house.
@@ -153,8 +155,16 @@ GameFrame {
                             Behavior on y { enabled: !root.layingOut; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
                             width: root.tileSize
                             height: root.tileSize
+                            activeFocusOnTab: true
+                            Keys.onReturnPressed: game.choose(wordId)
+                            Keys.onEnterPressed: game.choose(wordId)
+                            Keys.onSpacePressed: game.choose(wordId)
                             Accessible.role: Accessible.Button
                             Accessible.name: "字 " + character
+                            Accessible.checkable: true
+                            Accessible.checked: chosen
+                            Accessible.focusable: true
+                            Accessible.onPressAction: game.choose(wordId)
 
                             // What stays in the pool while the tile is away.
                             Rectangle {
@@ -182,11 +192,17 @@ GameFrame {
                                 width: slot.width
                                 height: slot.height
                                 radius: 20
-                                color: "white"
-                                border.width: slot.lifted ? 3 : 2
-                                border.color: slot.lifted ? root.gameColour : Qt.tint("#FFFFFF", Qt.rgba(root.gameColour.r, root.gameColour.g, root.gameColour.b, 0.45))
+                                color: slot.chosen ? root.lightTint : "white"
+                                border.width: slot.lifted || slot.chosen || slot.activeFocus ? 3 : 2
+                                border.color: slot.lifted || slot.chosen || slot.activeFocus ? root.gameColour : Qt.tint("#FFFFFF", Qt.rgba(root.gameColour.r, root.gameColour.g, root.gameColour.b, 0.45))
                                 opacity: slot.fading ? 0.3 : 1
-                                scale: handler.active ? 1.08 : 1
+                                scale: handler.active || slot.chosen ? 1.08 : 1
+                                // A chosen tile rises a little, waiting for its house (a drag moves
+                                // the tile itself, so the rise is a translation of its own).
+                                transform: Translate {
+                                    y: slot.chosen && !slot.lifted ? -8 : 0
+                                    Behavior on y { NumberAnimation { duration: 120 } }
+                                }
                                 Behavior on opacity { NumberAnimation { duration: 200 } }
                                 Behavior on scale { NumberAnimation { duration: 120 } }
                                 Drag.keys: root.dragKeys
@@ -218,6 +234,10 @@ GameFrame {
                                 // under the pointer. Lifted, it moves on the drag layer, so that
                                 // its slot can close up with the others meanwhile; released
                                 // anywhere, it goes back to its slot.
+                                TapHandler {
+                                    onTapped: game.choose(slot.wordId)
+                                }
+
                                 DragHandler {
                                     id: handler
                                     onActiveChanged: {
@@ -287,8 +307,17 @@ GameFrame {
                         width: (houses.width - (houses.count - 1) * houses.spacing) / Math.max(1, houses.count)
                         height: houses.height
                         keys: root.dragKeys
-                        Accessible.role: Accessible.Grouping
+                        activeFocusOnTab: true
+                        Keys.onReturnPressed: game.dropChosen(info.theme)
+                        Keys.onEnterPressed: game.dropChosen(info.theme)
+                        Keys.onSpacePressed: game.dropChosen(info.theme)
+                        Accessible.role: Accessible.Button
                         Accessible.name: "主题小屋 " + info.theme
+                        Accessible.focusable: true
+                        Accessible.onPressAction: game.dropChosen(info.theme)
+                        TapHandler {
+                            onTapped: game.dropChosen(house.info.theme)
+                        }
                         onDropped: drop => {
                             game.drop(house.info.theme, drop.source.wordId)
                             drop.accept()
@@ -300,7 +329,7 @@ GameFrame {
                             radius: 26
                             color: house.colours.fill
                             border.color: house.colours.border
-                            border.width: house.colours.width
+                            border.width: house.activeFocus ? Math.max(4, house.colours.width) : house.colours.width
                             Behavior on color { ColorAnimation { duration: 200 } }
                             Behavior on border.color { ColorAnimation { duration: 200 } }
                             Behavior on border.width { NumberAnimation { duration: 200 } }

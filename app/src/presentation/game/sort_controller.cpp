@@ -49,6 +49,7 @@ void SortController::generateRound()
     const QList<Character> &learned = characters();
     if (learned.size() < minimumCharacters())
         return;
+    chosenId_.reset();
     QStringList themes;
     for (const Character &c : learned)
         if (!themes.contains(c.theme))
@@ -109,9 +110,34 @@ void SortController::drop(const QString &theme, qint64 characterId)
     }
 }
 
+void SortController::choose(qint64 characterId)
+{
+    if (isGameOver())
+        return;
+    const bool inPool = std::any_of(words_.begin(), words_.end(), [characterId](const Character &c) { return c.id == characterId; });
+    if (!inPool || placing_.contains(characterId))
+        return;
+    if (chosenId_ == characterId)
+        chosenId_.reset();
+    else
+        chosenId_ = characterId;
+    emit boardChanged();
+}
+
+void SortController::dropChosen(const QString &theme)
+{
+    if (!chosenId_)
+        return;
+    const qint64 id = *chosenId_;
+    chosenId_.reset();
+    emit boardChanged();
+    drop(theme, id);
+}
+
 void SortController::clearGame()
 {
     drops_ = 0;
+    chosenId_.reset();
 }
 
 void SortController::place(QString theme, Character character)
@@ -121,6 +147,8 @@ void SortController::place(QString theme, Character character)
         if (houseTheme == theme && std::none_of(placed.begin(), placed.end(), [&](const Character &c) { return c.id == character.id; }))
             placed.append(character);
     words_.removeIf([&character](const Character &c) { return c.id == character.id; });
+    if (chosenId_ == character.id)
+        chosenId_.reset();
     lastDropId_.reset();
     lastDropCategory_.reset();
     emit boardChanged();

@@ -23,6 +23,9 @@ class SortController : public RoundGameController {
     Q_PROPERTY(QVariantList pool READ pool NOTIFY boardChanged)
     // The houses in display order: { theme, placed: [{ id, character }], drop: "", "right" or "wrong" }.
     Q_PROPERTY(QVariantList houses READ houses NOTIFY boardChanged)
+    // The pool character chosen with a tap (or the keyboard) to go into the next house tapped;
+    // none while nothing is chosen.
+    Q_PROPERTY(QVariant chosenId READ chosenIdValue NOTIFY boardChanged)
 
 public:
     static constexpr int kPerTheme = 3;
@@ -45,6 +48,12 @@ public:
 
     // The pool character with this id was dropped on the house of this theme.
     Q_INVOKABLE void drop(const QString &theme, qint64 characterId);
+    // Without dragging: a tap on a pool character chooses it (a second tap on it lets it go), a
+    // tap on a house then drops the chosen one there, as a drag would.
+    Q_INVOKABLE void choose(qint64 characterId);
+    Q_INVOKABLE void dropChosen(const QString &theme);
+    std::optional<qint64> chosenId() const { return chosenId_; }
+    QVariant chosenIdValue() const { return chosenId_ ? QVariant(*chosenId_) : QVariant(); }
 
 signals:
     void boardChanged();
@@ -65,6 +74,7 @@ private:
     std::optional<QString> lastDropCategory_;
     bool lastDropCorrect_ = false;
     int drops_ = 0;
+    std::optional<qint64> chosenId_;
     // Characters dropped right whose placement is still being shown: they cannot be dropped again.
     QSet<qint64> placing_;
     QRandomGenerator random_;
