@@ -33,7 +33,7 @@ Item {
         Item {
             width: parent.width
             height: 28
-            Text {
+            MtText {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: setting.title
@@ -41,7 +41,7 @@ Item {
                 font.family: AppTheme.fontFamily
                 font.pixelSize: 15
             }
-            Text {
+            MtText {
                 objectName: "parent-" + setting.key + "-value"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -116,7 +116,7 @@ Item {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
-                    Text {
+                    MtText {
                         width: parent.width
                         text: "到时提醒休息"
                         color: AppTheme.palette.ink
@@ -124,7 +124,7 @@ Item {
                         font.pixelSize: 16
                         font.weight: Font.Bold
                     }
-                    Text {
+                    MtText {
                         width: parent.width
                         wrapMode: Text.Wrap
                         text: "达到单次学习时长后提醒孩子休息"
@@ -168,7 +168,7 @@ Item {
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
-                    Text {
+                    MtText {
                         width: parent.width
                         text: tracing.label
                         color: AppTheme.palette.ink
@@ -176,7 +176,7 @@ Item {
                         font.pixelSize: 16
                         font.weight: Font.Bold
                     }
-                    Text {
+                    MtText {
                         width: parent.width
                         wrapMode: Text.Wrap
                         text: "按笔顺一笔一笔描，写错的笔会提示重写；立即生效"
@@ -242,7 +242,7 @@ Item {
                 padding: 16
                 radius: 20
 
-                Text {
+                MtText {
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     text: "每日"
