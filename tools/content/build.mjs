@@ -21,8 +21,8 @@ const { pinyin } = require('pinyin-pro');
 const cnchar = require('cnchar');
 cnchar.use(require('cnchar-radical'));
 
-const CURRICULUM_VERSION = 'cur-6';
-const CONTENT_VERSION = 'content-6';
+const CURRICULUM_VERSION = 'cur-7';
+const CONTENT_VERSION = 'content-7';
 const TOTAL = 1500;
 
 // Particles whose neutral-tone reading is the one to teach.
