@@ -386,7 +386,7 @@ private Q_SLOTS:
         const Server::Account a = s.registerAccount("content@example.com");
         const int child = s.createChild(a);
         static const QRegularExpression toneMarked("^[a-zü]*[āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜ][a-zü]*$");
-        static const QRegularExpression neutral("^(de|men|me|zhe|ne|ma|le|ba|ge|zi|a|ya)$");
+        static const QRegularExpression neutral("^(de|men|me|zhe|ne|ma|le|ba|ge|zi|a|ya|bo)$");  // bo: 卜 of 萝卜
         static const QRegularExpression hanzi("[\\x{4e00}-\\x{9fff}]");
         static const QRegularExpression plainText("^[\\x{4e00}-\\x{9fff}「」：，。！？]+$");
         QSet<int> ids, orders;
