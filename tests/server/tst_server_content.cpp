@@ -134,8 +134,14 @@ QString baseOf(const QString &syllable) { return syllable.chopped(1); }
 
 // espeak-ng pauses (and starts the tone changes afresh) at these marks; a "." before another syllable
 // is taken for an abbreviation and is no pause.
-bool voiceClauseBreak(const QString &after) { return after.contains(QRegularExpression(QStringLiteral("[,;:!?。，！？]"))); }
-bool voiceSentenceBreak(const QString &after) { return after.contains(QRegularExpression(QStringLiteral("[!?。！？]"))); }
+bool voiceClauseBreak(const QString &after) {
+    static const QRegularExpression mark(QStringLiteral("[,;:!?。，！？]"));
+    return after.contains(mark);
+}
+bool voiceSentenceBreak(const QString &after) {
+    static const QRegularExpression mark(QStringLiteral("[!?。！？]"));
+    return after.contains(mark);
+}
 
 // A text's characters, and what stands between each and the next (punctuation, quotes).
 struct Written {
@@ -283,9 +289,13 @@ QStringList speechProblems(const QList<VoiceText> &texts) {
                                 voiced[i + 1].syllable;
         }
         // The faults of one way of cutting the text into words, and the light-tone pattern of each word.
+        struct Voicing {
+            QString word, pattern;
+            Form form;
+        };
         struct Reading {
             QStringList problems;
-            QList<std::pair<QString, Form>> forms;
+            QList<Voicing> forms;
             int tone = 0;
         };
         const auto readAs = [&](const QList<Segment> &segments) {
@@ -322,7 +332,7 @@ QStringList speechProblems(const QList<VoiceText> &texts) {
                 if (s.size < 2) continue;
                 QString pattern;
                 for (qsizetype k = 0; k < s.size; ++k) pattern += toneOf(voiced[s.start + k].syllable) == '5' ? '5' : '-';
-                out.forms.append({word, Form{voicedWord, t.where + " " + pattern}});
+                out.forms.append({word, pattern, Form{voicedWord, t.where}});
             }
             return out;
         };
@@ -332,10 +342,7 @@ QStringList speechProblems(const QList<VoiceText> &texts) {
             if (back.tone < best.tone) best = back;
         }
         problems << best.problems;
-        for (const auto &[word, form] : best.forms) {
-            const QString pattern = form.where.section(' ', -1);
-            lightForms[word].insert(pattern, {form.speech, form.where.section(' ', 0, -2)});
-        }
+        for (const Voicing &v : best.forms) lightForms[v.word].insert(v.pattern, v.form);
     }
     for (auto it = lightForms.cbegin(); it != lightForms.cend(); ++it) {
         if (it.value().size() < 2) continue;
