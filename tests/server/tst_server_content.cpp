@@ -180,13 +180,18 @@ QString yiAt(const Written &w, const QList<Voiced> &voiced, qsizetype i) {
 // Whether the voice at i says what the dictionary's syllable wants there, after the tone changes of 一 and
 // 不 and the third tone (a third tone before a third tone in the same clause is said as a second; the voice
 // may write either). A light tone on either side is the light-tone check's business.
-bool voicedAs(const Written &w, const QList<Voiced> &voiced, qsizetype i, const QString &dictionary) {
+// The dictionary's syllable at i after the tone changes of 一 and 不.
+QString afterToneChanges(const Written &w, const QList<Voiced> &voiced, qsizetype i, const QString &dictionary) {
     const QStringList &chars = w.chars;
-    QString want = dictionary;
-    if (chars[i] == "一" && dictionary == "yi1") want = yiAt(w, voiced, i);
+    if (chars[i] == "一" && dictionary == "yi1") return yiAt(w, voiced, i);
     if (chars[i] == "不" && dictionary == "bu4" && i + 1 < chars.size() && w.between[i].isEmpty() && !voiceClauseBreak(voiced[i].after) &&
         toneOf(voiced[i + 1].syllable) == '4')
-        want = QStringLiteral("bu2");
+        return QStringLiteral("bu2");
+    return dictionary;
+}
+
+bool voicedAs(const Written &w, const QList<Voiced> &voiced, qsizetype i, const QString &dictionary) {
+    const QString want = afterToneChanges(w, voiced, i, dictionary);
     const QString &got = voiced[i].syllable;
     if (baseOf(got) != baseOf(want)) return false;
     const QChar g = toneOf(got), t = toneOf(want);
@@ -262,7 +267,7 @@ QList<Segment> segmentsOf(const Written &w, const SpeechDictionary &d, bool from
 // What is wrong with the voices of the texts, one line a fault, each naming its class: "tone" (a syllable the
 // dictionary does not give there), "erhua" (儿 said as a syllable of its own after a syllable that takes it),
 // "break" (a sentence or clause end the voice runs over, so a tone change crosses it), "light" (one word voiced
-// with two light-tone forms).
+// with two light-tone forms), and "dictionary" when the dictionary lacks a character of the texts.
 QStringList speechProblems(const QList<VoiceText> &texts) {
     const SpeechDictionary &d = speechDictionary();
     static const QString sentenceEnds = QStringLiteral("。！？");
@@ -280,6 +285,10 @@ QStringList speechProblems(const QList<VoiceText> &texts) {
             problems << t.where + " tone: " + QString::number(chars.size()) + " characters voiced as " + t.speech;
             continue;
         }
+        // The build writes every character of the content into the dictionary; one missing means a text
+        // changed after it (run node build.mjs in tools/content).
+        for (const QString &c : chars)
+            if (!d.words.contains(c)) problems << t.where + " dictionary: " + c + " is not in tools/content/dictionary.tsv";
         for (qsizetype i = 0; i + 1 < chars.size(); ++i) {
             const QString &between = w.between[i];
             const bool sentenceEnd = std::any_of(between.begin(), between.end(), [](QChar c) { return sentenceEnds.contains(c); });
@@ -325,7 +334,11 @@ QStringList speechProblems(const QList<VoiceText> &texts) {
                 });
                 if (!fits) {
                     QStringList options;
-                    for (const QStringList &r : s.readings) options << r.join(' ');
+                    for (const QStringList &r : s.readings) {
+                        QStringList said;
+                        for (qsizetype k = 0; k < r.size() && k < s.size; ++k) said << afterToneChanges(w, voiced, s.start + k, r[k]);
+                        options << said.join(' ');
+                    }
                     out.problems << t.where + " tone: " + word + " voiced " + voicedWord + ", the dictionary reads " + options.join(" / ");
                     ++out.tone;
                 }
@@ -655,6 +668,7 @@ private Q_SLOTS:
         QTest::newRow("a comma run over") << QStringList{"你好，我们|ni3 hao3 wo3 men5"} << QStringList{"break"};
         QTest::newRow("sentence ends the voice keeps") << QStringList{"好。我们走吧！|hao3。 wo3 men5 zou3 ba5!", "好吗？我们|hao3 ma5? wo3 men5"} << none;
         QTest::newRow("two light forms of a word") << QStringList{"早上好|zao3 shang5 hao3", "早上|zao3 shang4"} << QStringList{"light"};
+        QTest::newRow("a character the dictionary lacks") << QStringList{"鼹鼠|yan3 shu3"} << QStringList{"dictionary"};
         QTest::newRow("one light form of a word") << QStringList{"早上好|zao3 shang5 hao3", "早上|zao3 shang5"} << none;
     }
     void theSpeechCheckFindsEachMisreading() {
@@ -664,7 +678,7 @@ private Q_SLOTS:
         for (const QString &t : texts) planted << VoiceText{QStringLiteral("planted"), t.section('|', 0, 0), t.section('|', 1)};
         const QStringList problems = speechProblems(planted);
         QSet<QString> found;
-        static const QRegularExpression kind(QStringLiteral(" (tone|erhua|break|light):"));
+        static const QRegularExpression kind(QStringLiteral(" (tone|erhua|break|light|dictionary):"));
         for (const QString &p : problems) found.insert(kind.match(p).captured(1));
         QCOMPARE(found, QSet<QString>(kinds.begin(), kinds.end()));
     }
