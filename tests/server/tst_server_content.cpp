@@ -204,6 +204,7 @@ bool voicedAs(const Written &w, const QList<Voiced> &voiced, qsizetype i, const 
 struct Segment {
     qsizetype start, size;
     QList<QStringList> readings;
+    bool phrase = false;
 };
 
 // The text's characters cut into words, run by run between punctuation and quotes: reviewed phrases first
@@ -223,7 +224,7 @@ QList<Segment> segmentsOf(const Written &w, const SpeechDictionary &d, bool from
             for (qsizetype at = run.indexOf(p); at >= 0; at = run.indexOf(p, at + 1)) {
                 if (std::any_of(owner.begin() + at, owner.begin() + at + p.size(), [](int o) { return o >= 0; })) continue;
                 std::fill(owner.begin() + at, owner.begin() + at + p.size(), static_cast<int>(phrases.size()));
-                phrases << Segment{runStart + at, p.size(), {d.phrases.value(p)}};
+                phrases << Segment{runStart + at, p.size(), {d.phrases.value(p)}, true};
             }
         const auto free = [&](qsizetype at, qsizetype n) { return std::none_of(owner.begin() + at, owner.begin() + at + n, [](int o) { return o >= 0; }); };
         const auto word = [&](qsizetype at, qsizetype n) {
@@ -306,9 +307,11 @@ QStringList speechProblems(const QList<VoiceText> &texts) {
             QStringList problems;
             QList<Voicing> forms;
             int tone = 0;
+            QList<Segment> segments;
         };
         const auto readAs = [&](const QList<Segment> &segments) {
             Reading out;
+            out.segments = segments;
             for (const Segment &s : segments) {
                 const QString word = chars.mid(s.start, s.size).join(QString());
                 QString voicedWord;
@@ -355,6 +358,32 @@ QStringList speechProblems(const QList<VoiceText> &texts) {
             if (back.tone < best.tone) best = back;
         }
         problems << best.problems;
+        // A word that a reviewed phrase cuts in two (上面 in 上面的 when the phrase is 面的) is voiced as the
+        // phrase says: its light tones count too.
+        for (const Segment &p : best.segments) {
+            if (!p.phrase) continue;
+            for (qsizetype a = std::max<qsizetype>(0, p.start - d.longest + 1); a < p.start + p.size; ++a)
+                for (qsizetype n = 2; n <= d.longest && a + n <= chars.size(); ++n) {
+                    const bool straddles = (a < p.start && a + n > p.start) || (a < p.start + p.size && a + n > p.start + p.size);
+                    const QString word = chars.mid(a, n).join(QString());
+                    if (!straddles || !d.words.contains(word)) continue;
+                    if (std::any_of(w.between.begin() + a, w.between.begin() + a + n - 1, [](const QString &b) { return !b.isEmpty(); })) continue;
+                    // Only where the syllables are the word's (地下 in 哗哗地下 is no 地下).
+                    const QList<QStringList> &readings = d.words[word];
+                    if (std::none_of(readings.begin(), readings.end(), [&](const QStringList &r) {
+                            for (qsizetype k = 0; k < n; ++k)
+                                if (baseOf(r.value(k, QStringLiteral("?0"))) != baseOf(voiced[a + k].syllable)) return false;
+                            return true;
+                        }))
+                        continue;
+                    QString voicedWord, pattern;
+                    for (qsizetype k = 0; k < n; ++k) {
+                        voicedWord += (k ? " " : "") + voiced[a + k].syllable;
+                        pattern += toneOf(voiced[a + k].syllable) == '5' ? '5' : '-';
+                    }
+                    best.forms.append({word, pattern, Form{voicedWord, t.where}});
+                }
+        }
         for (const Voicing &v : best.forms) lightForms[v.word].insert(v.pattern, v.form);
     }
     for (auto it = lightForms.cbegin(); it != lightForms.cend(); ++it) {
@@ -669,6 +698,7 @@ private Q_SLOTS:
         QTest::newRow("sentence ends the voice keeps") << QStringList{"好。我们走吧！|hao3。 wo3 men5 zou3 ba5!", "好吗？我们|hao3 ma5? wo3 men5"} << none;
         QTest::newRow("two light forms of a word") << QStringList{"早上好|zao3 shang5 hao3", "早上|zao3 shang4"} << QStringList{"light"};
         QTest::newRow("a character the dictionary lacks") << QStringList{"鼹鼠|yan3 shu3"} << QStringList{"dictionary"};
+        QTest::newRow("a word a phrase cuts in two") << QStringList{"外婆家里|wai4 po2 jia1 li3", "家里|jia1 li5"} << QStringList{"light"};
         QTest::newRow("one light form of a word") << QStringList{"早上好|zao3 shang5 hao3", "早上|zao3 shang5"} << none;
     }
     void theSpeechCheckFindsEachMisreading() {
