@@ -52,8 +52,13 @@ std::mutex &Voices::lockFor(const std::string &key) {
 
 namespace {
 
+// Sentences, hints and books at a talking pace; a character or a word alone slower, with a short pause
+// between its syllables, so that a small child hears each one.
+constexpr Voices::Pace kTalking{"130", "0"};
+constexpr Voices::Pace kSlow{"100", "4"};
+
 // Runs `espeak-ng ... | lame ... out` with argument vectors and no shell.
-bool synthesize(const std::string &text, const fs::path &out) {
+bool synthesize(const std::string &text, const fs::path &out, const Voices::Pace &pace) {
     int pipeFd[2];
     if (::pipe2(pipeFd, O_CLOEXEC) != 0) return false;
     const pid_t speaker = ::fork();
@@ -61,7 +66,7 @@ bool synthesize(const std::string &text, const fs::path &out) {
         ::dup2(pipeFd[1], STDOUT_FILENO);
         const int devnull = ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) ::dup2(devnull, STDERR_FILENO);
-        const char *argv[] = {"espeak-ng", "-v", "cmn-latn-pinyin", "-s", "130", "--stdout", "--", text.c_str(), nullptr};
+        const char *argv[] = {"espeak-ng", "-v", "cmn-latn-pinyin", "-s", pace.rate, "-g", pace.gap, "--stdout", "--", text.c_str(), nullptr};
         ::execvp(argv[0], const_cast<char *const *>(argv));
         ::_exit(127);
     }
@@ -107,24 +112,24 @@ std::optional<fs::path> Voices::file(const std::string &kind, int id, int word) 
     } else return std::nullopt;
 
     // The content version is part of the path, so new content never plays an old recording.
-    return produce(dir_ / toStd(content().contentVersion()) / kind, name, text);
+    return produce(dir_ / toStd(content().contentVersion()) / kind, name, text, kind == "char" || kind == "word" ? kSlow : kTalking);
 }
 
 std::optional<fs::path> Voices::bookFile(const QString &bookId, const std::string &voice) {
     // Only ids and voices of the catalogue reach the file system.
     const auto text = books().speech(bookId, voice);
     if (!text) return std::nullopt;
-    return produce(dir_ / toStd(books().version()) / "book" / toStd(bookId), voice, *text);
+    return produce(dir_ / toStd(books().version()) / "book" / toStd(bookId), voice, *text, kTalking);
 }
 
-fs::path Voices::produce(const fs::path &dir, const std::string &name, const QString &text) {
+fs::path Voices::produce(const fs::path &dir, const std::string &name, const QString &text, const Pace &pace) {
     const fs::path target = dir / (name + ".mp3");
     std::lock_guard lock(lockFor(target.string()));
     std::error_code ec;
     if (fs::exists(target, ec) && fs::file_size(target, ec) > 0) return target;
     fs::create_directories(dir);
     const fs::path tmp = dir / (name + ".part.mp3");
-    if (!synthesize(toStd(text), tmp) || !fs::exists(tmp, ec) || fs::file_size(tmp, ec) == 0) {
+    if (!synthesize(toStd(text), tmp, pace) || !fs::exists(tmp, ec) || fs::file_size(tmp, ec) == 0) {
         fs::remove(tmp, ec);
         throw std::runtime_error("voice generation failed for " + target.string());
     }

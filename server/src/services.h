@@ -36,6 +36,10 @@ private:
 // MP3 voices made on first request from content text and cached under <data-dir>/audio.
 class Voices {
 public:
+    // How fast espeak-ng speaks: words a minute and the pause after each syllable (tens of milliseconds).
+    struct Pace {
+        const char *rate, *gap;
+    };
     explicit Voices(std::filesystem::path cacheDir) : dir_(std::move(cacheDir)) {}
     // The file for an asset path such as "char/12.mp3", generated if needed; nullopt when the
     // path names no voice. Throws when the voice cannot be generated.
@@ -45,7 +49,7 @@ public:
 
 private:
     // The cached recording of text at dir/name.mp3, made on first use.
-    std::filesystem::path produce(const std::filesystem::path &dir, const std::string &name, const QString &text);
+    std::filesystem::path produce(const std::filesystem::path &dir, const std::string &name, const QString &text, const Pace &pace);
     std::mutex &lockFor(const std::string &key);
     std::filesystem::path dir_;
     std::mutex mapMu_;

@@ -72,6 +72,358 @@ QStringList syllablesOf(const QString &speech) {
     return plain.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// ------------------------------------------------------------------ the speech check
+// Every voice text against the word dictionary (tools/content/dictionary.tsv, reduced from CC-CEDICT by
+// the content build) and the reviewed phrase readings (tools/content/reviewed/phrase-readings.tsv), as
+// espeak-ng will speak it.
+
+struct SpeechDictionary {
+    QHash<QString, QList<QStringList>> words;    // a word or character -> its readings
+    QHash<QString, QStringList> phrases;         // a reviewed phrase -> its one reading
+    int longest = 1;
+};
+
+const SpeechDictionary &speechDictionary() {
+    static const SpeechDictionary d = [] {
+        SpeechDictionary out;
+        const auto readings = [](const QString &text) {
+            QList<QStringList> list;
+            for (const QString &r : text.split(QStringLiteral(" / "), Qt::SkipEmptyParts)) list << r.split(' ', Qt::SkipEmptyParts);
+            return list;
+        };
+        for (const QString &line : listOf("dictionary.tsv")) {
+            const QStringList cols = line.split('\t');
+            out.words.insert(cols[0], readings(cols.value(1)));
+            out.longest = std::max(out.longest, static_cast<int>(cols[0].size()));
+        }
+        for (const QString &line : listOf("reviewed/phrase-readings.tsv")) {
+            const QStringList cols = line.split('\t');
+            out.phrases.insert(cols[0], cols.value(1).split(' ', Qt::SkipEmptyParts));
+        }
+        return out;
+    }();
+    return d;
+}
+
+// One text as written and as the voice reads it.
+struct VoiceText {
+    QString where, text, speech;
+};
+
+// A syllable of a voice text and what follows it up to the next syllable (", ", "。 ", " ").
+struct Voiced {
+    QString syllable, after;
+};
+
+QList<Voiced> voicedOf(const QString &speech) {
+    static const QRegularExpression syllable(QStringLiteral("[a-zü]+[1-5]"));
+    QList<Voiced> out;
+    qsizetype at = 0;
+    for (auto it = syllable.globalMatch(speech); it.hasNext();) {
+        const auto m = it.next();
+        if (!out.isEmpty()) out.last().after = speech.mid(at, m.capturedStart() - at);
+        out << Voiced{m.captured(), {}};
+        at = m.capturedEnd();
+    }
+    if (!out.isEmpty()) out.last().after = speech.mid(at);
+    return out;
+}
+
+QChar toneOf(const QString &syllable) { return syllable.back(); }
+QString baseOf(const QString &syllable) { return syllable.chopped(1); }
+
+// espeak-ng pauses (and starts the tone changes afresh) at these marks; a "." before another syllable
+// is taken for an abbreviation and is no pause.
+bool voiceClauseBreak(const QString &after) {
+    static const QRegularExpression mark(QStringLiteral("[,;:!?。，！？]"));
+    return after.contains(mark);
+}
+bool voiceSentenceBreak(const QString &after) {
+    static const QRegularExpression mark(QStringLiteral("[!?。！？]"));
+    return after.contains(mark);
+}
+
+// A text's characters, and what stands between each and the next (punctuation, quotes).
+struct Written {
+    QStringList chars, between;
+};
+
+Written writtenOf(const QString &text) {
+    Written w{hanOf(text), {}};
+    w.between.resize(w.chars.size());
+    qsizetype han = -1;
+    for (const QChar c : text) {
+        if (isHan(c)) ++han;
+        else if (han >= 0) w.between[han] += c;
+    }
+    return w;
+}
+
+// The reading 一 takes at i: yī when counting, after a number, in ordinals and dates and at a phrase's end
+// (a quoted 「一」 too); light between a doubled verb (看一看); else yí before a fourth or light tone and yì
+// before the others.
+QString yiAt(const Written &w, const QList<Voiced> &voiced, qsizetype i) {
+    static const QString digits = QStringLiteral("零一二三四五六七八九十");
+    static const QString numbers = QStringLiteral("零一二三四五六七八九十百千万两几第");
+    const QStringList &chars = w.chars;
+    if (i + 1 >= chars.size() || !w.between[i].isEmpty() || voiceClauseBreak(voiced[i].after)) return QStringLiteral("yi1");
+    const QString next = chars[i + 1];
+    const QString prev = i > 0 && w.between[i - 1].isEmpty() ? chars[i - 1] : QString();
+    if (digits.contains(next) || (!prev.isEmpty() && numbers.contains(prev)) || QStringLiteral("月号楼").contains(next) || prev == "月" ||
+        (next == "年" && i + 2 < chars.size() && chars[i + 2] == "级"))
+        return QStringLiteral("yi1");
+    if (!prev.isEmpty() && prev == next && (i < 2 || chars[i - 2] != "一" || !w.between[i - 2].isEmpty())) return QStringLiteral("yi5");
+    const QChar t = toneOf(voiced[i + 1].syllable);
+    return t == '4' || t == '5' ? QStringLiteral("yi2") : QStringLiteral("yi4");
+}
+
+// Whether the voice at i says what the dictionary's syllable wants there, after the tone changes of 一 and
+// 不 and the third tone (a third tone before a third tone in the same clause is said as a second; the voice
+// may write either). A light tone on either side is the light-tone check's business.
+// The dictionary's syllable at i after the tone changes of 一 and 不.
+QString afterToneChanges(const Written &w, const QList<Voiced> &voiced, qsizetype i, const QString &dictionary) {
+    const QStringList &chars = w.chars;
+    if (chars[i] == "一" && dictionary == "yi1") return yiAt(w, voiced, i);
+    if (chars[i] == "不" && dictionary == "bu4" && i + 1 < chars.size() && w.between[i].isEmpty() && !voiceClauseBreak(voiced[i].after) &&
+        toneOf(voiced[i + 1].syllable) == '4')
+        return QStringLiteral("bu2");
+    return dictionary;
+}
+
+bool voicedAs(const Written &w, const QList<Voiced> &voiced, qsizetype i, const QString &dictionary) {
+    const QString want = afterToneChanges(w, voiced, i, dictionary);
+    const QString &got = voiced[i].syllable;
+    if (baseOf(got) != baseOf(want)) return false;
+    const QChar g = toneOf(got), t = toneOf(want);
+    if (g == t || g == '5' || t == '5') return true;
+    const bool beforeThird = i + 1 < voiced.size() && !voiceClauseBreak(voiced[i].after) && toneOf(voiced[i + 1].syllable) == '3';
+    return beforeThird && t == '3' && g == '2';
+}
+
+// A word of the dictionary or a reviewed phrase, as it stands in a text.
+struct Segment {
+    qsizetype start, size;
+    QList<QStringList> readings;
+    bool phrase = false;
+};
+
+// The text's characters cut into words, run by run between punctuation and quotes: reviewed phrases first
+// (longest first, where they stand), then the longest dictionary word at each place that is left, taken from
+// the front (or from the back: "用手把" is 用 手 把, not 用 手把).
+QList<Segment> segmentsOf(const Written &w, const SpeechDictionary &d, bool fromBack) {
+    QList<Segment> out;
+    for (qsizetype runStart = 0; runStart < w.chars.size();) {
+        qsizetype runEnd = runStart + 1;
+        while (runEnd < w.chars.size() && w.between[runEnd - 1].isEmpty()) ++runEnd;
+        const QString run = w.chars.mid(runStart, runEnd - runStart).join(QString());
+        QList<int> owner(run.size(), -1);
+        QList<Segment> phrases;
+        QStringList byLength = d.phrases.keys();
+        std::sort(byLength.begin(), byLength.end(), [](const QString &a, const QString &b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
+        for (const QString &p : byLength)
+            for (qsizetype at = run.indexOf(p); at >= 0; at = run.indexOf(p, at + 1)) {
+                if (std::any_of(owner.begin() + at, owner.begin() + at + p.size(), [](int o) { return o >= 0; })) continue;
+                std::fill(owner.begin() + at, owner.begin() + at + p.size(), static_cast<int>(phrases.size()));
+                phrases << Segment{runStart + at, p.size(), {d.phrases.value(p)}, true};
+            }
+        const auto free = [&](qsizetype at, qsizetype n) { return std::none_of(owner.begin() + at, owner.begin() + at + n, [](int o) { return o >= 0; }); };
+        const auto word = [&](qsizetype at, qsizetype n) {
+            QList<QStringList> readings = d.words.value(run.mid(at, n));
+            // 地 after a doubled syllable (暖暖地) is the particle.
+            if (n == 1 && run[at] == QChar(u'地') && at >= 2 && run[at - 1] == run[at - 2]) readings = {{QStringLiteral("de5")}};
+            return Segment{runStart + at, n, readings};
+        };
+        QList<Segment> runSegments;
+        if (!fromBack) {
+            for (qsizetype i = 0; i < run.size();) {
+                if (owner[i] >= 0) {
+                    runSegments << phrases[owner[i]];
+                    i += phrases[owner[i]].size;
+                    continue;
+                }
+                qsizetype n = std::min<qsizetype>(d.longest, run.size() - i);
+                while (n > 1 && !(free(i, n) && d.words.contains(run.mid(i, n)))) --n;
+                runSegments << word(i, n);
+                i += n;
+            }
+        } else {
+            for (qsizetype e = run.size(); e > 0;) {
+                if (owner[e - 1] >= 0) {
+                    runSegments.prepend(phrases[owner[e - 1]]);
+                    e -= phrases[owner[e - 1]].size;
+                    continue;
+                }
+                qsizetype n = std::min<qsizetype>(d.longest, e);
+                while (n > 1 && !(free(e - n, n) && d.words.contains(run.mid(e - n, n)))) --n;
+                runSegments.prepend(word(e - n, n));
+                e -= n;
+            }
+        }
+        out << runSegments;
+        runStart = runEnd;
+    }
+    return out;
+}
+
+// What is wrong with the voices of the texts, one line a fault, each naming its class: "tone" (a syllable the
+// dictionary does not give there), "erhua" (儿 said as a syllable of its own after a syllable that takes it),
+// "break" (a sentence or clause end the voice runs over, so a tone change crosses it), "light" (one word voiced
+// with two light-tone forms), and "dictionary" when the dictionary lacks a character of the texts.
+QStringList speechProblems(const QList<VoiceText> &texts) {
+    const SpeechDictionary &d = speechDictionary();
+    static const QString sentenceEnds = QStringLiteral("。！？");
+    static const QString clauseEnds = QStringLiteral("，：；、");
+    QStringList problems;
+    struct Form {
+        QString speech, where;
+    };
+    QHash<QString, QHash<QString, Form>> lightForms;  // word -> its light-tone pattern -> one voicing of it
+    for (const VoiceText &t : texts) {
+        const Written w = writtenOf(t.text);
+        const QStringList &chars = w.chars;
+        const QList<Voiced> voiced = voicedOf(t.speech);
+        if (voiced.size() != chars.size()) {
+            problems << t.where + " tone: " + QString::number(chars.size()) + " characters voiced as " + t.speech;
+            continue;
+        }
+        // The build writes every character of the content into the dictionary; one missing means a text
+        // changed after it (run node build.mjs in tools/content).
+        for (const QString &c : chars)
+            if (!d.words.contains(c)) problems << t.where + " dictionary: " + c + " is not in tools/content/dictionary.tsv";
+        for (qsizetype i = 0; i + 1 < chars.size(); ++i) {
+            const QString &between = w.between[i];
+            const bool sentenceEnd = std::any_of(between.begin(), between.end(), [](QChar c) { return sentenceEnds.contains(c); });
+            const bool clauseEnd = std::any_of(between.begin(), between.end(), [](QChar c) { return clauseEnds.contains(c); });
+            if ((sentenceEnd && !voiceSentenceBreak(voiced[i].after)) || (clauseEnd && !voiceClauseBreak(voiced[i].after)))
+                problems << t.where + " break: " + chars[i] + between + chars[i + 1] + " voiced " + voiced[i].syllable + voiced[i].after +
+                                voiced[i + 1].syllable;
+        }
+        // The faults of one way of cutting the text into words, and the light-tone pattern of each word.
+        struct Voicing {
+            QString word, pattern;
+            Form form;
+        };
+        struct Reading {
+            QStringList problems;
+            QList<Voicing> forms;
+            int tone = 0;
+            QList<Segment> segments;
+        };
+        const auto readAs = [&](const QList<Segment> &segments) {
+            Reading out;
+            out.segments = segments;
+            for (const Segment &s : segments) {
+                const QString word = chars.mid(s.start, s.size).join(QString());
+                QString voicedWord;
+                for (qsizetype k = 0; k < s.size; ++k) voicedWord += (k ? " " : "") + voiced[s.start + k].syllable;
+                bool erhua = false;
+                for (qsizetype k = 0; k < s.size; ++k) {
+                    const qsizetype i = s.start + k;
+                    if (chars[i] != "儿" || !voiced[i].syllable.startsWith("er")) continue;
+                    const bool suffix = i > 0 && w.between[i - 1].isEmpty();
+                    const bool listed = std::any_of(s.readings.begin(), s.readings.end(), [&](const QStringList &r) { return r.value(k) == "r5"; });
+                    erhua = erhua || (s.size > 1 ? listed : suffix);
+                }
+                if (erhua) {
+                    out.problems << t.where + " erhua: " + (s.size == 1 ? chars[s.start - 1] : QString()) + word + " voiced with a syllable er";
+                    continue;
+                }
+                if (s.readings.isEmpty()) continue;
+                const bool fits = std::any_of(s.readings.begin(), s.readings.end(), [&](const QStringList &r) {
+                    if (r.size() != s.size) return false;
+                    for (qsizetype k = 0; k < s.size; ++k)
+                        if (!voicedAs(w, voiced, s.start + k, r[k])) return false;
+                    return true;
+                });
+                if (!fits) {
+                    QStringList options;
+                    for (const QStringList &r : s.readings) {
+                        QStringList said;
+                        for (qsizetype k = 0; k < r.size() && k < s.size; ++k) said << afterToneChanges(w, voiced, s.start + k, r[k]);
+                        options << said.join(' ');
+                    }
+                    out.problems << t.where + " tone: " + word + " voiced " + voicedWord + ", the dictionary reads " + options.join(" / ");
+                    ++out.tone;
+                }
+                if (s.size < 2) continue;
+                QString pattern;
+                for (qsizetype k = 0; k < s.size; ++k) pattern += toneOf(voiced[s.start + k].syllable) == '5' ? '5' : '-';
+                out.forms.append({word, pattern, Form{voicedWord, t.where}});
+            }
+            return out;
+        };
+        Reading best = readAs(segmentsOf(w, d, false));
+        if (best.tone > 0) {
+            Reading back = readAs(segmentsOf(w, d, true));
+            if (back.tone < best.tone) best = back;
+        }
+        problems << best.problems;
+        // A word that a reviewed phrase cuts in two (上面 in 上面的 when the phrase is 面的) is voiced as the
+        // phrase says: its light tones count too.
+        for (const Segment &p : best.segments) {
+            if (!p.phrase) continue;
+            for (qsizetype a = std::max<qsizetype>(0, p.start - d.longest + 1); a < p.start + p.size; ++a)
+                for (qsizetype n = 2; n <= d.longest && a + n <= chars.size(); ++n) {
+                    const bool straddles = (a < p.start && a + n > p.start) || (a < p.start + p.size && a + n > p.start + p.size);
+                    const QString word = chars.mid(a, n).join(QString());
+                    if (!straddles || !d.words.contains(word)) continue;
+                    if (std::any_of(w.between.begin() + a, w.between.begin() + a + n - 1, [](const QString &b) { return !b.isEmpty(); })) continue;
+                    // Only where the syllables are the word's (地下 in 哗哗地下 is no 地下).
+                    const QList<QStringList> &readings = d.words[word];
+                    if (std::none_of(readings.begin(), readings.end(), [&](const QStringList &r) {
+                            for (qsizetype k = 0; k < n; ++k)
+                                if (baseOf(r.value(k, QStringLiteral("?0"))) != baseOf(voiced[a + k].syllable)) return false;
+                            return true;
+                        }))
+                        continue;
+                    QString voicedWord, pattern;
+                    for (qsizetype k = 0; k < n; ++k) {
+                        voicedWord += (k ? " " : "") + voiced[a + k].syllable;
+                        pattern += toneOf(voiced[a + k].syllable) == '5' ? '5' : '-';
+                    }
+                    best.forms.append({word, pattern, Form{voicedWord, t.where}});
+                }
+        }
+        for (const Voicing &v : best.forms) lightForms[v.word].insert(v.pattern, v.form);
+    }
+    for (auto it = lightForms.cbegin(); it != lightForms.cend(); ++it) {
+        if (it.value().size() < 2) continue;
+        QStringList forms;
+        for (const Form &f : it.value()) forms << f.speech + " (" + f.where + ")";
+        forms.sort();
+        problems << it.key() + " light: voiced " + forms.join(" and ");
+    }
+    return problems;
+}
+
+// Every voice text of the curriculum and the books as committed.
+QList<VoiceText> committedVoiceTexts() {
+    QList<VoiceText> out;
+    const QJsonObject doc = QJsonDocument::fromJson(readFile(MINGTU_CONTENT_FILE)).object();
+    for (const auto &cv : doc.value("characters").toArray()) {
+        const QJsonObject c = cv.toObject();
+        const QString ch = c.value("char").toString();
+        const QJsonObject speech = c.value("speech").toObject();
+        out << VoiceText{ch + " char", ch, speech.value("char").toString()};
+        out << VoiceText{ch + " sentence", c.value("sentence").toString(), speech.value("sentence").toString()};
+        out << VoiceText{ch + " hint", c.value("ziLi").toString(), speech.value("ziLi").toString()};
+        const QJsonArray words = c.value("words").toArray();
+        const QJsonArray wordSpeech = speech.value("words").toArray();
+        for (qsizetype k = 0; k < words.size(); ++k) out << VoiceText{ch + " word", words[k].toString(), wordSpeech[k].toString()};
+    }
+    for (const auto &bv : QJsonDocument::fromJson(readFile(MINGTU_BOOK_CATALOGUE)).object().value("books").toArray()) {
+        const QJsonObject b = bv.toObject();
+        const QString id = b.value("id").toString();
+        out << VoiceText{id + " intro", b.value("introText").toString(), b.value("introSpeech").toString()};
+        const QJsonArray pages = b.value("pages").toArray();
+        for (qsizetype p = 0; p < pages.size(); ++p)
+            for (const auto &sv : pages[p].toObject().value("sentences").toArray())
+                out << VoiceText{QStringLiteral("%1 p%2").arg(id).arg(p + 1), sv.toObject().value("text").toString(),
+                                 sv.toObject().value("speech").toString()};
+    }
+    return out;
+}
+
 }  // namespace
 
 class ServerContent : public QObject {
@@ -83,7 +435,7 @@ private Q_SLOTS:
         const Server::Account a = s.registerAccount("content@example.com");
         const int child = s.createChild(a);
         static const QRegularExpression toneMarked("^[a-zü]*[āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜ][a-zü]*$");
-        static const QRegularExpression neutral("^(de|men|me|zhe|ne|ma|le|ba|ge|zi|a|ya)$");
+        static const QRegularExpression neutral("^(de|men|me|zhe|ne|ma|le|ba|ge|zi|a|ya|bo)$");  // bo: 卜 of 萝卜
         static const QRegularExpression hanzi("[\\x{4e00}-\\x{9fff}]");
         static const QRegularExpression plainText("^[\\x{4e00}-\\x{9fff}「」：，。！？]+$");
         QSet<int> ids, orders;
@@ -315,6 +667,59 @@ private Q_SLOTS:
         for (const int v : listed) QCOMPARE(reviewedOf.value(v), 300);
     }
 
+    // The speech check finds each kind of misreading: planted texts ("text|speech", one or more) and the
+    // kinds of fault it must report for them, none for texts read right.
+    void theSpeechCheckFindsEachMisreading_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("kinds");
+        const QStringList none;
+        const QStringList tone{"tone"};
+        QTest::newRow("一 before 百 keeps yi1") << QStringList{"我能数到一百。|wo3 neng2 shu3 dao4 yi1 bai3"} << tone;
+        QTest::newRow("一 before 百 as yi4") << QStringList{"我能数到一百。|wo3 neng2 shu3 dao4 yi4 bai3"} << none;
+        QTest::newRow("一 before 万 as yi4") << QStringList{"一万|yi4 wan4"} << tone;
+        QTest::newRow("counting keeps yi1") << QStringList{"一二三|yi1 er4 san1", "十一|shi2 yi1", "第一|di4 yi1"} << none;
+        QTest::newRow("一 before a fourth tone") << QStringList{"一个|yi2 ge4", "一起|yi4 qi3", "看一看|kan4 yi5 kan4"} << none;
+        QTest::newRow("一 before a fourth tone unchanged") << QStringList{"一个|yi1 ge4"} << tone;
+        QTest::newRow("不 before a fourth tone unchanged") << QStringList{"不要|bu4 yao4"} << tone;
+        QTest::newRow("不 before a third tone") << QStringList{"不好|bu4 hao3", "不要|bu2 yao4"} << none;
+        QTest::newRow("数一数 as the noun") << QStringList{"数一数，有几只？|shu4 yi5 shu4, you3 ji3 zhi1"} << tone;
+        QTest::newRow("暖暖地 as the noun") << QStringList{"暖暖地照着|nuan3 nuan3 di4 zhao4 zhe5"} << tone;
+        QTest::newRow("只露出 as the measure word") << QStringList{"只露出头|zhi1 lu4 chu1 tou2"} << tone;
+        QTest::newRow("当宠物 as to serve") << QStringList{"当宠物|dang1 chong3 wu4"} << tone;
+        QTest::newRow("a wrong tone in a word") << QStringList{"老师|lao3 shi4"} << tone;
+        QTest::newRow("third tones written either way") << QStringList{"你好|ni3 hao3", "你好|ni2 hao3", "我很好|wo3 hen3 hao3"} << none;
+        QTest::newRow("a second tone not before a third") << QStringList{"你们|ni2 men5"} << tone;
+        QTest::newRow("one syllable short") << QStringList{"你们好|ni3 men5"} << tone;
+        QTest::newRow("erhua said as er") << QStringList{"一会儿|yi2 hui4 er5"} << QStringList{"erhua"};
+        QTest::newRow("erhua after any syllable") << QStringList{"去哪儿了|qu4 na3 er2 le5"} << QStringList{"erhua"};
+        QTest::newRow("儿 of its own") << QStringList{"女儿|nv3 er2", "儿歌|er2 ge1", "「儿」像人|er2 xiang4 ren2"} << none;
+        QTest::newRow("a full stop read as an abbreviation") << QStringList{"好。我们|hao3. wo3 men5"} << QStringList{"break"};
+        QTest::newRow("a comma run over") << QStringList{"你好，我们|ni3 hao3 wo3 men5"} << QStringList{"break"};
+        QTest::newRow("sentence ends the voice keeps") << QStringList{"好。我们走吧！|hao3。 wo3 men5 zou3 ba5!", "好吗？我们|hao3 ma5? wo3 men5"} << none;
+        QTest::newRow("two light forms of a word") << QStringList{"早上好|zao3 shang5 hao3", "早上|zao3 shang4"} << QStringList{"light"};
+        QTest::newRow("a character the dictionary lacks") << QStringList{"鼹鼠|yan3 shu3"} << QStringList{"dictionary"};
+        QTest::newRow("a word a phrase cuts in two") << QStringList{"外婆家里|wai4 po2 jia1 li3", "家里|jia1 li5"} << QStringList{"light"};
+        QTest::newRow("one light form of a word") << QStringList{"早上好|zao3 shang5 hao3", "早上|zao3 shang5"} << none;
+    }
+    void theSpeechCheckFindsEachMisreading() {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, kinds);
+        QList<VoiceText> planted;
+        for (const QString &t : texts) planted << VoiceText{QStringLiteral("planted"), t.section('|', 0, 0), t.section('|', 1)};
+        const QStringList problems = speechProblems(planted);
+        QSet<QString> found;
+        static const QRegularExpression kind(QStringLiteral(" (tone|erhua|break|light|dictionary):"));
+        for (const QString &p : problems) found.insert(kind.match(p).captured(1));
+        QCOMPARE(found, QSet<QString>(kinds.begin(), kinds.end()));
+    }
+
+    // Every voice text of the curriculum and the books passes the speech check.
+    void everyVoiceTextIsReadRight() {
+        const QStringList problems = speechProblems(committedVoiceTexts());
+        for (const QString &p : problems) qInfo("%s", qPrintable(p));
+        QVERIFY2(problems.isEmpty(), qPrintable(QString::number(problems.size()) + " misreadings:\n" + problems.join('\n')));
+    }
+
     // The book texts: only the characters of the first volumes and a reviewed list of everyday ones,
     // nothing unsuitable for a young child, and every character read as its context needs.
     void everyBookTextIsFitAndReadRight() {
@@ -410,9 +815,16 @@ private Q_SLOTS:
                 for (qsizetype i = 0; i < chars.size(); ++i) {
                     if (chars[i] != h) continue;
                     const QString own = curriculumReading.value(h);
-                    // Allowed besides: the tone changes of 一 and 不, and the neutral tone of a doubled syllable (妈妈).
+                    // Allowed besides: the tone changes of 一 and 不, and the neutral tone of a doubled syllable (妈妈)…
                     const bool sandhi = (h == "一" || h == "不") && sy[i].chopped(1) == own.chopped(1);
-                    const bool neutral = sy[i].endsWith('5') && i > 0 && chars[i - 1] == h && sy[i].chopped(1) == own.chopped(1);
+                    // …or the light tone of a word the dictionary reads light there (早上 zǎo shang).
+                    const auto lightIn = [&](const QString &word) {
+                        const SpeechDictionary &d = speechDictionary();
+                        QList<QStringList> readings = d.words.value(word);
+                        if (d.phrases.contains(word)) readings = {d.phrases.value(word)};
+                        return std::any_of(readings.begin(), readings.end(), [](const QStringList &r) { return r.size() == 2 && r[1].endsWith('5'); });
+                    };
+                    const bool neutral = sy[i].endsWith('5') && i > 0 && (chars[i - 1] == h || lightIn(chars[i - 1] + h)) && sy[i].chopped(1) == own.chopped(1);
                     QVERIFY2(sy[i] == own || sandhi || neutral, qPrintable(where + ": highlighted " + h + " read " + sy[i] + ", curriculum " + own));
                 }
             }

@@ -21,8 +21,8 @@ const { pinyin } = require('pinyin-pro');
 const cnchar = require('cnchar');
 cnchar.use(require('cnchar-radical'));
 
-const CURRICULUM_VERSION = 'cur-6';
-const CONTENT_VERSION = 'content-6';
+const CURRICULUM_VERSION = 'cur-7';
+const CONTENT_VERSION = 'content-7';
 const TOTAL = 1500;
 
 // Particles whose neutral-tone reading is the one to teach.
@@ -69,10 +69,11 @@ const radicalOf = (ch) => {
 // Numbered syllables ('ri4', 'ma5') of a tone-marked reading such as 'rì chū' or 'mā ma'.
 const syllablesOf = (marked) => marked.trim().split(/\s+/).map(toNumbered);
 const NUMBER_CHARS = new Set([...'零一二三四五六七八九十百千万两几第']);
+const DIGITS = new Set([...'零一二三四五六七八九十']);
 // The tone changes of 一 and 不, over one run of characters with their citation readings:
 // 不 before a fourth tone is bù → bú; 一 before a fourth (or a neutral) tone is yí, before the
-// others yì, and keeps yī at the end of a phrase, in numbers and ordinals, before 月 号 楼 and in
-// dates (六月一日);
+// others yì (一百 yì bǎi, 一万 yí wàn), and keeps yī at the end of a phrase, when counting (一二三) and
+// after a number (十一, 第一), in ordinals (一年级), before 月 号 楼 and in dates (六月一日);
 // between a doubled verb (看一看) it is light.
 function sandhi(chars, syllables) {
   const out = [...syllables];
@@ -83,7 +84,7 @@ function sandhi(chars, syllables) {
     if (chars[i] === '一' && out[i] === 'yi1' && next) {
       const prev = chars[i - 1];
       // 一年级 is the first grade (an ordinal, yī), 一年 a year (yì).
-      if (NUMBER_CHARS.has(next) || (prev && NUMBER_CHARS.has(prev)) || '月号楼'.includes(next) || prev === '月' || (next === '年' && chars[i + 2] === '级')) continue;
+      if (DIGITS.has(next) || (prev && NUMBER_CHARS.has(prev)) || '月号楼'.includes(next) || prev === '月' || (next === '年' && chars[i + 2] === '级')) continue;
       // 看一看 is light; 一层一层 (一 X 一 X) is not a doubled verb.
       if (prev && prev === next && i >= 1 && chars[i - 2] !== '一') { out[i] = 'yi5'; continue; }
       out[i] = nextTone === '4' || nextTone === '5' ? 'yi2' : 'yi4';
@@ -92,59 +93,29 @@ function sandhi(chars, syllables) {
   return out;
 }
 
-// Readings of phrases the pinyin dictionary gets wrong in the reviewed texts (长 as "grow", 得 and 地
-// as particles, 种 as "plant", 着 after a verb). Reviewed like the texts: add a phrase when a voice text
-// reads a character wrongly; the phrase wins over the dictionary wherever it stands.
-const PHRASE_READINGS = new Map(Object.entries({
-  长出: 'zhang3 chu1', 长在: 'zhang3 zai4', 长着: 'zhang3 zhe5', 长得: 'zhang3 de5', 长高: 'zhang3 gao1', 长大: 'zhang3 da4',
-  往上长: 'wang3 shang4 zhang3', 得像: 'de5 xiang4', 站得: 'zhan4 de5', 玩得: 'wan2 de5', 种出: 'zhong4 chu1',
-  地做: 'de5 zuo4', 举着: 'ju3 zhe5',
-  爬得: 'pa2 de5', 围着: 'wei2 zhe5', 外婆家: 'wai4 po2 jia1',
-  长满: 'zhang3 man3', 切开: 'qie1 kai1', 肚子: 'du4 zi5', 坛子: 'tan2 zi5', 梯子: 'ti1 zi5', 橘子: 'ju2 zi5',
-  数数: 'shu3 shu4', 数到: 'shu3 dao4', 种了: 'zhong4 le5', 带子: 'dai4 zi5', 金子: 'jin1 zi5',
-  跑得: 'pao3 de5', 画得: 'hua4 de5', 写得: 'xie3 de5',
-  箱子: 'xiang1 zi5', 饺子: 'jiao3 zi5', 鞋子: 'xie2 zi5', 果子: 'guo3 zi5', 稻子: 'dao4 zi5', 谷子: 'gu3 zi5', 下子: 'xia4 zi5',
-  桃子: 'tao2 zi5', 勺子: 'shao2 zi5', 橙子: 'cheng2 zi5', 屋子: 'wu1 zi5', 帘子: 'lian2 zi5', 链子: 'lian4 zi5',
-  用刀把: 'yong4 dao1 ba3', 走得: 'zou3 de5', 地翻: 'de5 fan1',
-  跳得: 'tiao4 de5', 指甲长: 'zhi3 jia5 zhang3', 葡萄: 'pu2 tao5', 下巴: 'xia4 ba5',
-  闷闷的: 'men4 men4 de5', 夹着: 'jia1 zhe5',
-  种花: 'zhong4 hua1', 拉得: 'la1 de5', 铺新: 'pu1 xin1', 宝盖头: 'bao3 gai4 tou2', 东西: 'dong1 xi5',
-  分开: 'fen1 kai1', 朋友: 'peng2 you5',
-  长长地: 'chang2 chang2 de5', 管子: 'guan3 zi5', 裙子: 'qun2 zi5', 意思: 'yi4 si5',
-  蹦得: 'beng4 de5', 搭得: 'da1 de5', 教我: 'jiao1 wo3', 藏在: 'cang2 zai4', 路上: 'lu4 shang4', 没关系: 'mei2 guan1 xi5',
-  // volume 4, lessons 60-100
-  木匠: 'mu4 jiang5', 斧头: 'fu3 tou5', 夹在: 'jia1 zai4', 粮食: 'liang2 shi5', 钩子: 'gou1 zi5', 一晃一晃: 'yi1 huang4 yi1 huang4',
-  哗哗地: 'hua1 hua1 de5', 一边数: 'yi1 bian1 shu3', 种稻子: 'zhong4 dao4 zi5', 弯弯曲曲: 'wan1 wan1 qu1 qu1',
-  // second reading, volume 4, lessons 60-100
-  切成: 'qie1 cheng2', 堆得: 'dui1 de5', 唱得: 'chang4 de5', 农民种的: 'nong2 min2 zhong4 de5', 农夫种的: 'nong2 fu1 zhong4 de5',
-  // second reading, volumes 2 and 3: light syllables the dictionary reads in full, 一种 as "a kind" (zhǒng),
-  // 得 and 着 after a verb, 背 as "carry" (bēi)
-  窗户: 'chuang1 hu5', 星星: 'xing1 xing5', 谢谢: 'xie4 xie5', 事情: 'shi4 qing5', 故事: 'gu4 shi5', 月亮: 'yue4 liang5',
-  时候: 'shi2 hou5', 地方: 'di4 fang5', 庄稼: 'zhuang1 jia5', 一种树: 'yi1 zhong3 shu4', 一种菜: 'yi1 zhong3 cai4',
-  味道: 'wei4 dao5', 捏得: 'nie1 de5', 铺着: 'pu1 zhe5', 背着: 'bei1 zhe5',
-  // volume 5
-  夹了: 'jia1 le5', 棚子: 'peng2 zi5', 看得: 'kan4 de5', 地爆: 'de5 bao4', 眼睛: 'yan3 jing5', 种着: 'zhong4 zhe5',
-  结出: 'jie1 chu1', 旗子: 'qi2 zi5', 姑娘: 'gu1 niang5', 只剩: 'zhi3 sheng4', 找东西: 'zhao3 dong1 xi5',
-  转盘子: 'zhuan4 pan2 zi5', 把东西: 'ba3 dong1 xi5', 满东西: 'man3 dong1 xi5', 裤子: 'ku4 zi5', 罐子: 'guan4 zi5', 围得: 'wei2 de5',
-  烈地: 'lie4 de5', 烧得: 'shao1 de5', 撒下: 'sa3 xia4',
-  一行一行: 'yi1 hang2 yi1 hang2', 村子: 'cun1 zi5', 印子: 'yin4 zi5', 慢慢地: 'man4 man4 de5', 晒得: 'shai4 de5',
-  包子: 'bao1 zi5', 碟子: 'die2 zi5', 粘在: 'zhan1 zai4', 撒满: 'sa3 man3', 转着: 'zhuan4 zhe5',
-  高高地: 'gao1 gao1 de5', 的东西: 'de5 dong1 xi5', 给东西: 'gei3 dong1 xi5', 戴着: 'dai4 zhe5',
-  笑嘻嘻地: 'xiao4 xi1 xi1 de5', 笑得: 'xiao4 de5', 耐心地: 'nai4 xin1 de5',
-  // second reading, volumes 4 and 5
-  教弟弟: 'jiao1 di4 di5', 钻到: 'zuan1 dao4', 帐篷: 'zhang4 peng5',
-  乡下: 'xiang1 xia5',
-}).map(([k, v]) => [k, v.split(' ')]));
+// Readings of phrases the pinyin dictionary gets wrong in the reviewed texts (reviewed/phrase-readings.tsv:
+// phrase, tab, numbered pinyin). The phrase wins over the dictionary wherever it stands.
+const PHRASE_READINGS = new Map(listOf('reviewed/phrase-readings.tsv').map((l) => {
+  const [phrase, reading] = l.split('\t');
+  const syllables = reading.trim().split(' ');
+  if ([...phrase].length !== syllables.length) throw new Error(`reviewed/phrase-readings.tsv: ${phrase} has ${syllables.length} syllables`);
+  return [phrase, syllables];
+}));
 
-// Voice text of a text: citation readings from pinyin-pro, the entry's own readings where one of its
-// words (or the quoted taught character) stands, then the tone changes of 一 and 不 inside each phrase.
-function speakText(text, ch, reading, wordReadings) {
+// The reviewed readings of every character's words (filled from the reviewed rows below), used wherever
+// such a word stands, so that a word is voiced one way across the curriculum.
+const WORD_READINGS = new Map();
+
+// Voice text of a text: citation readings from pinyin-pro, the reviewed readings where a word of the
+// curriculum or a reviewed phrase (or the quoted taught character) stands, then the tone changes of 一 and 不
+// inside each phrase.
+function speakText(text, ch, reading) {
   const chars = [...text];
   const items = pinyin(text, { type: 'all', toneType: 'num', toneSandhi: false });
   const readings = items.map((it) => (it.isZh ? it.pinyin.replace(/0$/, '5').replace(/ü/g, 'v') : null));
   if (readings.length !== chars.length) throw new Error(`cannot align the voice text of ${text}`);
   // Longest words first, so a word inside a longer one does not win.
-  const all = new Map([...PHRASE_READINGS, ...wordReadings]);
+  const all = new Map([...PHRASE_READINGS, ...WORD_READINGS]);
   const words = [...all.keys()].sort((a, b) => [...b].length - [...a].length);
   const fixed = new Array(chars.length).fill(false);
   for (const w of words) {
@@ -154,23 +125,28 @@ function speakText(text, ch, reading, wordReadings) {
       all.get(w).forEach((r, k) => { readings[i + k] = r; fixed[i + k] = true; });
     }
   }
-  for (let i = 0; i < chars.length; i++)
+  for (let i = 0; i < chars.length; i++) {
     if (chars[i] === ch && chars[i - 1] === '「' && chars[i + 1] === '」') readings[i] = toNumbered(reading);
-  // Phrases: runs of Chinese characters between punctuation or quotes.
+    // 地 after a doubled syllable (暖暖地, 轻轻地) is the particle.
+    if (chars[i] === '地' && !fixed[i] && i >= 2 && chars[i - 1] === chars[i - 2] && readings[i - 1]) readings[i] = 'de5';
+  }
+  // Phrases: runs of Chinese characters between punctuation or quotes. A phrase ends in a pause: ", " after
+  // a clause, "。 " after a sentence (espeak-ng takes a "." before a lower-case syllable for an abbreviation
+  // and carries the third-tone change over it), nothing after the last.
   const parts = [];
   let run = [], runChars = [];
-  const flush = (comma) => {
-    if (run.length) parts.push({ text: sandhi(runChars, run).join(' '), comma });
-    else if (comma && parts.length) parts[parts.length - 1].comma = true;
+  const flush = (mark) => {
+    if (run.length) parts.push({ text: sandhi(runChars, run).join(' '), mark });
+    else if (mark && parts.length && parts[parts.length - 1].mark !== '。') parts[parts.length - 1].mark = mark;
     run = []; runChars = [];
   };
   for (let i = 0; i < chars.length; i++) {
     if (readings[i]) { run.push(readings[i]); runChars.push(chars[i]); continue; }
-    flush(/[，。！？、：；,.!?:;]/.test(chars[i]));
+    flush(/[。！？.!?]/.test(chars[i]) ? '。' : /[，、：；,:;]/.test(chars[i]) ? ',' : '');
   }
-  flush(false);
+  flush('');
   let out = '';
-  parts.forEach((p, k) => { out += p.text + (k < parts.length - 1 ? (p.comma ? ', ' : ' ') : ''); });
+  parts.forEach((p, k) => { out += p.text + (k < parts.length - 1 ? (p.mark ? `${p.mark} ` : ' ') : ''); });
   return out.trim();
 }
 const speakWord = (word, syllables) => sandhi([...word], syllables).join(' ');
@@ -270,6 +246,16 @@ for (let v = 1; v <= VOLUMES; v++) {
   reviewedVolumes.push(v);
 }
 
+// A word two rows read differently stops the build: one word, one reading.
+const wordConflicts = [];
+for (const ch of order)
+  for (const { word, syllables } of records.get(ch).words) {
+    const known = WORD_READINGS.get(word);
+    if (known && known.join(' ') !== syllables.join(' ')) wordConflicts.push(`${word}: ${known.join(' ')} and ${syllables.join(' ')} (${ch})`);
+    else WORD_READINGS.set(word, syllables);
+  }
+if (wordConflicts.length) throw new Error(`words read two ways:\n  ${wordConflicts.join('\n  ')}`);
+
 // Every character needs a second word among the other two of its lesson: a word of the others that
 // differs from its own first word and does not contain it.
 const wordsOf = (ch) => records.get(ch).words.map((w) => w.word);
@@ -295,7 +281,6 @@ for (let i = 0; i < TOTAL; i++) {
   if (i % 3 === 0) lessons.push({ volume, unit, lesson, title: order.slice(i, i + 3).join(' · ') });
   const words = r.words.map((w) => w.word);
   const sentence = r.sentence;
-  const wordReadings = new Map(r.words.map((w) => [w.word, w.syllables]));
   for (const [field, text] of [['char', ch], ['theme', r.theme], ['ziLi', r.hint], ['sentence', sentence], ...words.map((w) => ['word', w])]) {
     const hit = gateHit(text);
     if (hit) gateProblems.push(`${ch} ${field} ${text}: ${hit}`);
@@ -318,13 +303,46 @@ for (let i = 0; i < TOTAL; i++) {
     reviewed: r.reviewed,
     speech: {
       char: toNumbered(r.reading),
-      ziLi: speakText(r.hint, ch, r.reading, wordReadings),
-      sentence: speakText(sentence, ch, r.reading, wordReadings),
+      ziLi: speakText(r.hint, ch, r.reading),
+      sentence: speakText(sentence, ch, r.reading),
       words: r.words.map((w) => speakWord(w.word, w.syllables)),
     },
   });
 }
 if (gateProblems.length) throw new Error(`the safety gate stops the build:\n  ${gateProblems.join('\n  ')}`);
+
+// ------------------------------------------------------------------ the word dictionary of the speech check
+
+// The CC-CEDICT entries of every word the curriculum and the books use (every run of two to eight
+// characters that is an entry, and every single character), so that the content test checks the voice
+// texts against the dictionary without Node.js: word, tab, its readings in numbered pinyin separated by " / "
+// (erhua as r5).
+const booksSource = JSON.parse(readFileSync(join(here, '..', 'books', 'books.json'), 'utf8'));
+const texts = characters.flatMap((c) => [c.char, c.sentence, c.ziLi, ...c.words]);
+for (const b of booksSource.books) {
+  texts.push(b.intro.text);
+  for (const p of b.pages) for (const s of p.sentences) texts.push(s.text);
+}
+const dictionary = new Map();
+const cedictReadings = (word) => [...new Set(entriesOf(word)
+  .filter((e) => e.simp === word && e.pinyin && e.pinyin === e.pinyin.toLowerCase())
+  .map((e) => plainSyllables(e.pinyin).join(' '))
+  .filter((r) => r.split(' ').length === [...word].length))];
+for (const text of texts)
+  for (const run of text.match(/[\u4e00-\u9fff]+/g) || []) {
+    const cs = [...run];
+    for (let i = 0; i < cs.length; i++)
+      for (let n = 1; n <= 8 && i + n <= cs.length; n++) {
+        const w = cs.slice(i, i + n).join('');
+        if (dictionary.has(w)) continue;
+        const readings = cedictReadings(w);
+        if (readings.length || n === 1) dictionary.set(w, readings);
+      }
+  }
+const dictionaryFile = join(here, 'dictionary.tsv');
+writeFileSync(dictionaryFile, '# The CC-CEDICT entries (CC BY-SA 4.0, https://cc-cedict.org, by MDBG) of the words the curriculum and the\n' +
+  '# books use, written by tools/content/build.mjs: word, tab, readings in numbered pinyin separated by " / ".\n' +
+  [...dictionary].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([w, r]) => `${w}\t${r.join(' / ')}`).join('\n') + '\n');
 
 mkdirSync(dirname(out), { recursive: true });
 writeFileSync(out, JSON.stringify({ curriculumVersion: CURRICULUM_VERSION, contentVersion: CONTENT_VERSION, reviewedVolumes, lessons, characters }, null, 1) + '\n');
