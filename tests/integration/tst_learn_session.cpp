@@ -401,7 +401,7 @@ void TestLearnSession::bodyTexts_data()
     QTest::newRow("no review task") << true << fullCharacter(1) << noReview << "empty" << "今天没有待复习的字"
                                     << "/review";
     QTest::newRow("missing character") << false << QJsonObject() << QJsonObject() << "failure"
-                                        << "加载失败: Bad state: 本课汉字详情没有完整加载" << "/learn";
+                                        << "加载失败: 本课汉字详情没有完整加载" << "/learn";
 }
 
 void TestLearnSession::bodyTexts()
