@@ -2,6 +2,7 @@
 // scriptable HTTPS server: the home page in its compact and wide layouts, the growth map with its
 // lesson sheet, the learn hub and the review page, each pressed as a child would.
 #include "app/app_scope.h"
+#include "core/router/app_router.h"
 #include "presentation/shell/app_context.h"
 #include "presentation/theme/app_theme.h"
 #include "support/services_fixture.h"
@@ -152,6 +153,42 @@ private slots:
                  "/learn/session?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2");
         ui.click(ui.item("learn-hub-map"));
         QCOMPARE(went.last().first().toString(), "/map");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // A lesson query the route rejects is named on the hub with the way to the map; today's
+    // lesson does not take its place.
+    void hubNamesARejectedLessonQuery_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::newRow("a volume past the fifth") << "/learn?source=curriculum&volume=6&unit=1&lesson=1";
+        QTest::newRow("a lesson that is no number") << "/learn?source=curriculum&volume=1&unit=1&lesson=x";
+    }
+    void hubNamesARejectedLessonQuery()
+    {
+        QFETCH(QString, location);
+        Device device;
+        AuthState state = AuthState::signedOut();
+        state.isAuthenticated = true;
+        state.accessToken = QStringLiteral("tok");
+        state.userId = ServicesEnv::userId;
+        state.currentChildId = ServicesEnv::childId;
+        const RouteMatch route = AppRouter::buildRoute(location, state);
+        QCOMPARE(route.page, "LearnHubPage");
+        UiView ui;
+        QVERIFY(ui.load("LearnHubPage { anchors.fill: parent }", QSize(800, 600), route.arguments));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("learn-hub-error")->isVisible(), 10000);
+        QCOMPARE(ui.item("learn-hub-error-text")->property("text").toString(), "课程地址无效");
+        QVERIFY(!ui.item("learn-hub-scroll")->isVisible());
+        QQuickItem *button = ui.item("learn-hub-retry");
+        QCOMPARE(button->property("label").toString(), "去成长地图看进度");
+        ui.grab(QStringLiteral("learn_hub_rejected_query"));
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        ui.click(button);
+        QCOMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), "/map");
+        for (const ReceivedRequest &request : device.env.server.requests())
+            QVERIFY2(!request.path.endsWith(QLatin1String("/daily-plans/current")), "today's plan was loaded instead");
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 

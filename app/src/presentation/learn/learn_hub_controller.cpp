@@ -70,6 +70,14 @@ void LearnHubController::setSelectionValue(const QVariant &selection)
     parametersMoved();
 }
 
+void LearnHubController::setSelectionError(const QString &error)
+{
+    if (selectionError_ == error)
+        return;
+    selectionError_ = error;
+    parametersMoved();
+}
+
 std::optional<QString> LearnHubController::selectionLocation() const
 {
     return selection_ ? std::optional(selection_->location()) : std::nullopt;
@@ -95,6 +103,13 @@ QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
     const auto current = [&self, &request, &location] {
         return self && self->isCurrent(request) && self->selectionLocation() == location;
     };
+    if (!self->selectionError_.isEmpty()) {
+        // A lesson the route could not read is not today's lesson in disguise.
+        self->loading_ = false;
+        self->error_ = self->selectionError_;
+        emit self->changed();
+        co_return;
+    }
     self->loading_ = true;
     self->error_.clear();
     emit self->changed();
