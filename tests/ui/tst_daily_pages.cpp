@@ -100,6 +100,36 @@ private slots:
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
+    // Today's characters were all answered and one is still wrong: the first three steps are
+    // ticked, the test is not; each row tells assistive technology which.
+    void homeStepsTickWhatWasDoneToday()
+    {
+        Device device;
+        QJsonObject plan = planJson(ServicesEnv::childId, today());
+        plan.insert("completedNewCharIds", QJsonArray{1, 3});
+        QJsonArray progress;
+        for (const auto &[id, right, wrong] : {std::tuple{1, 1, 0}, std::tuple{2, 0, 1}, std::tuple{3, 1, 1}})
+            progress.append(QJsonObject{{"charId", id}, {"todayCorrectCount", right}, {"todayWrongCount", wrong},
+                                        {"lastResult", QJsonValue::Null}, {"nextReview", QJsonValue::Null}});
+        plan.insert("characterProgress", progress);
+        device.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(plan));
+        UiView ui;
+        QVERIFY(ui.load(page("HomePage"), QSize(1024, 1900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("home-scroll") && ui.item("home-scroll")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        const QStringList titles{"认一认", "练一练", "写一写", "测一测"};
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem *row = ui.item(QStringLiteral("home-journey-step-%1").arg(i));
+            QVERIFY(row);
+            const bool done = i < 3;
+            QCOMPARE(row->property("done").toBool(), done);
+            QCOMPARE(UiView::find(row, "home-journey-tick")->isVisible(), done);
+            QCOMPARE(UiView::accessibleName(row), titles.at(i) + (done ? "，今天已完成" : "，今天还没完成"));
+        }
+        ui.grab(QStringLiteral("home_steps_today"));
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
     void mapOpensALessonFromItsSheet()
     {
         Device device;
