@@ -157,6 +157,40 @@ private slots:
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
+    // After today's lesson the map says when the next one opens, and the next lesson's sheet
+    // says it too instead of offering a way in.
+    void mapAfterTodaysLesson()
+    {
+        Device device;
+        QJsonObject plan = planJson(ServicesEnv::childId, today());
+        plan.insert("completedNewCharIds", QJsonArray{1, 2, 3});
+        device.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(plan));
+        QJsonObject volume = volumeJson(ServicesEnv::childId, 1);
+        setLesson(volume, 1, 1, QJsonObject{{"learnedCount", 3}, {"completed", true}});
+        for (int lesson = 3; lesson <= 10; ++lesson)
+            setLesson(volume, 1, lesson, QJsonObject{{"locked", true}});
+        volume.insert("globalNextLesson", QJsonObject{{"volume", 1}, {"unit", 1}, {"lesson", 2}});
+        volume.insert("globalNextCharId", 4);
+        device.env.routes->set("GET", "/curriculum/lessons", ScriptedReply::ok(volume));
+        UiView ui;
+        QVERIFY(ui.load(page("GrowthMapPage"), QSize(1024, 1400)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("growth-map-current-course") && ui.item("growth-map-current-course")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        QQuickItem *next = ui.item("growth-map-next-lesson");
+        QVERIFY(next->isVisible());
+        QCOMPARE(next->property("text").toString(), "明天开始学第1册 · 第1单元 · 第2课");
+        QVERIFY(!ui.item("growth-map-current-cta")->isEnabled());
+        QCOMPARE(UiView::accessibleName(ui.item("growth-map-lesson-1-2")),
+                 QStringLiteral("第 2 课 %1 · %2 · %3 明天学").arg(QChar(0x4E00 + 4)).arg(QChar(0x4E00 + 5)).arg(QChar(0x4E00 + 6)));
+        ui.grab(QStringLiteral("growth_map_after_today"));
+
+        ui.click(ui.item("growth-map-lesson-1-2"));
+        QTRY_VERIFY(ui.item("growth-map-sheet-wait") && ui.item("growth-map-sheet-wait")->isVisible());
+        QCOMPARE(ui.item("growth-map-sheet-wait")->property("text").toString(), "今天的课学完啦，这一课明天开始学。");
+        QVERIFY(!ui.item("growth-map-sheet-action")->isVisible());
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
     void hubStartsTodaysLesson_data()
     {
         QTest::addColumn<int>("width");
