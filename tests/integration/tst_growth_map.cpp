@@ -365,6 +365,30 @@ private slots:
         }
     }
 
+    // From another volume, "返回当前课" of a lesson done today shows that lesson's card (with the
+    // day the next one opens) and stops there, refusing nothing.
+    void backToTodaysLessonDoneInAnotherVolume()
+    {
+        Map map;
+        QJsonObject second = volumeJson(ServicesEnv::childId, 2);
+        setLesson(second, 1, 1, QJsonObject{{"completed", true}, {"learnedCount", 3}});
+        second.insert("globalNextLesson", ref(2, 1, 2));
+        second.insert("globalNextCharId", firstCharId(2, 1, 2));
+        map.setVolume(2, second);
+        const int first = firstCharId(2, 1, 1);
+        map.servePlan(planFor(2, 1, 1, {first, first + 1, first + 2}));
+        QVERIFY(map.open());
+        QVERIFY(await(map.controller.loadVolume(1)));
+        QCOMPARE(map.controller.courseCard().value("kind").toString(), "elsewhere");
+        QCOMPARE(map.navigation([&] { map.controller.openGlobalNext(); }), QString());
+        QTRY_COMPARE(map.controller.selectedVolume(), 2);
+        QCOMPARE(map.controller.error(), QString());
+        const QVariantMap card = map.controller.courseCard();
+        QCOMPARE(card.value("kind").toString(), "course");
+        QCOMPARE(card.value("nextText").toString(), "明天开始学第2册 · 第1单元 · 第2课");
+        QVERIFY(!card.value("ctaEnabled").toBool());
+    }
+
     void lessonSheets()
     {
         Map map;
