@@ -112,6 +112,7 @@ QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
     }
     self->loading_ = true;
     self->error_.clear();
+    self->selectionRefused_ = false;
     emit self->changed();
 
     AppScope &scope = self->appScope();
@@ -129,8 +130,10 @@ QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
         const int count = learn ? int(learn->charIds.size()) : 0;
         if (!learn || count < 1 || count > 3 || QSet<qint64>(learn->charIds.begin(), learn->charIds.end()).size() != count)
             throw StateError(kLoadFailed);
-        if (selection && !hubSelectionMatchesPlan(*selection, plan, *learn))
+        if (selection && !hubSelectionMatchesPlan(*selection, plan, *learn)) {
+            self->selectionRefused_ = true;
             throw StateError(kLoadFailed);
+        }
         const std::optional<DailyPlanTask> review = taskOfType(plan, QStringLiteral("review"));
 
         auto fetching = characterApi.getCharacters(learn->charIds);

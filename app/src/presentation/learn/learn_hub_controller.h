@@ -36,7 +36,8 @@ class LearnHubController : public PageController {
 
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
-    // Whether loading again can mend the error; a rejected query cannot (the map can).
+    // Whether loading again can mend the error; a rejected query or a lesson that is not today's
+    // cannot (the map shows where the child stands).
     Q_PROPERTY(bool canRetry READ canRetry NOTIFY changed)
     Q_PROPERTY(QString courseLabel READ courseLabel NOTIFY changed)
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
@@ -62,7 +63,7 @@ public:
 
     bool loading() const { return loading_; }
     QString error() const { return error_; }
-    bool canRetry() const { return selectionError_.isEmpty(); }
+    bool canRetry() const { return selectionError_.isEmpty() && !selectionRefused_; }
     QString courseLabel() const;
     QString headline() const;
     QString subline() const;
@@ -95,6 +96,7 @@ private:
 
     std::optional<CurriculumLessonSelection> selection_;
     QString selectionError_;
+    bool selectionRefused_ = false;
 
     QList<Character> characters_;
     QList<qint64> remainingIds_;
