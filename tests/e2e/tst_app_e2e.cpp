@@ -17,6 +17,7 @@
 #include "data/local/preferences_store.h"
 #include "presentation/home/home_controller.h"
 #include "presentation/learn/learn_session_controller.h"
+#include "presentation/map/growth_map_controller.h"
 #include "presentation/parent/parent_report_controller.h"
 #include "presentation/shell/app_context.h"
 #include "presentation/shell/asset_network.h"
@@ -320,6 +321,18 @@ private slots:
         app.click("learn-summary-action");
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/map"));
 
+        // The server's own plan and curriculum after today's lesson: the map names the day the
+        // next lesson opens and offers no way into it that the learn hub would refuse.
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("growth-map-next-lesson") && app.item("growth-map-next-lesson")->isVisible(), 20000);
+        QCOMPARE(app.text("growth-map-next-lesson"), QStringLiteral("明天开始学第1册 · 第1单元 · 第2课"));
+        QVERIFY(!app.item("growth-map-current-cta")->isEnabled());
+        auto *map = app.item("growth-map-page")->findChild<GrowthMapController *>();
+        QVERIFY(map);
+        const QVariantMap nextSheet = map->lessonSheet(1, 2);
+        QCOMPARE(nextSheet.value("waitText").toString(), QStringLiteral("今天的课学完啦，这一课明天开始学。"));
+        QVERIFY(!nextSheet.contains("action"));
+        app.grab(QStringLiteral("e2e_map_after_today"));
+
         // The home page counts the lesson.
         app.router()->go(QStringLiteral("/"));
         QTRY_VERIFY_WITH_TIMEOUT(homeController() && !homeController()->loading(), 20000);
@@ -327,6 +340,15 @@ private slots:
         QCOMPARE(homeController()->totalLearned(), 3);
         QCOMPARE(homeController()->todayNewCount(), 0);
         QCOMPARE(app.text("home-header-line"), QStringLiteral("今天的新字已经完成，可以去复习和读绘本。"));
+        const auto ticks = [&app] {
+            QString shown;
+            for (int i = 0; i < 4; ++i) {
+                QQuickItem *row = app.item(QStringLiteral("home-journey-step-%1").arg(i));
+                shown += row && row->property("done").toBool() ? 'x' : '-';
+            }
+            return shown;
+        };
+        QCOMPARE(ticks(), QStringLiteral("xxxx"));
 
         app.click("nav-item-1");
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/review"));
@@ -355,6 +377,11 @@ private slots:
         const int port = server.port();
         server.stop();
         QVERIFY(server.start(port, {"--clock-shift-seconds", QString::number(24 * 3600)}) == port);
+        // A new day: nothing of it is done yet.
+        app.router()->go(QStringLiteral("/"));
+        QTRY_VERIFY_WITH_TIMEOUT(homeController() && !homeController()->loading(), 20000);
+        QCOMPARE(homeController()->error(), QString());
+        QCOMPARE(ticks(), QStringLiteral("----"));
         app.router()->go(QStringLiteral("/review"));
         QTRY_VERIFY_WITH_TIMEOUT(app.item("review-start") && app.item("review-start")->isEnabled(), 20000);
         QCOMPARE(app.text("review-count"), QStringLiteral("3 个字需要复习"));

@@ -806,7 +806,8 @@ private slots:
             QVERIFY(!game.enoughCharacters());
         }
         {
-            // The device store cannot be read or written: the load fails with its reason.
+            // The device store cannot be read or written: the load fails, in the system's words
+            // (not the store's "disk I/O error").
             failWritesOf(hub.env.store.path, QStringLiteral("learned_chars_%1_%2").arg(ServicesEnv::userId).arg(ServicesEnv::childId));
             hub.env.routes->set("GET", "/characters/learned/list",
                                 ScriptedReply::ok(QJsonObject{{"list", QJsonArray{QJsonObject{{"id", 1}, {"correctCount", 2}}}}}));
@@ -818,8 +819,7 @@ private slots:
             game.start();
             QVERIFY(QTest::qWaitFor([&game] { return game.loadState() != "loading"; }, 10000));
             QCOMPARE(game.loadState(), "failed");
-            QVERIFY2(game.loadError().startsWith("加载失败: "), qPrintable(game.loadError()));
-            QVERIFY(game.loadError().size() > QStringLiteral("加载失败: ").size());
+            QCOMPARE(game.loadError(), QStringLiteral("加载失败: 请稍后重试"));
         }
     }
 };

@@ -1,12 +1,14 @@
 // The growth map against the scriptable HTTPS server: the volume it opens on, lesson states, the
 // course card, the lesson sheet, the statistics, and every refusal that keeps the child on the map.
 #include "app/app_scope.h"
+#include "presentation/learn/learn_hub_controller.h"
 #include "presentation/map/growth_map_controller.h"
 #include "presentation/map/growth_map_rules.h"
 #include "support/services_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 #include <mutex>
 
 using namespace mt;
@@ -280,6 +282,111 @@ private slots:
             QCOMPARE(card.value("text").toString(), "当前课在第2册 · 第1单元 · 第1课");
         if (kind == "incomplete")
             QCOMPARE(card.value("text").toString(), "当前课进度数据不完整，本课未启动。请下拉重新加载。");
+    }
+
+    // Once today's lesson is done the map offers nothing the learn hub refuses: every entry it
+    // leaves enabled opens a hub that loads, and a lesson that is not today's says when it opens.
+    void noEntryTheHubRefuses_data()
+    {
+        QTest::addColumn<QJsonArray>("done");       // today's lesson (1, 1, 1) as the plan has it
+        QTest::addColumn<QJsonObject>("first");     // lesson (1, 1, 1) as the curriculum has it
+        QTest::addColumn<QJsonObject>("second");    // lesson (1, 1, 2)
+        QTest::addColumn<QJsonObject>("globalNext");
+        QTest::addColumn<QString>("nextText");      // the course card's line, "" for none
+        QTest::addColumn<QString>("secondLabel");
+        QTest::addColumn<QString>("secondWait");    // the second lesson's sheet, "" when it offers an entry
+        const QJsonObject learned{{"completed", true}, {"learnedCount", 3}};
+        QTest::newRow("today's lesson done") << QJsonArray{1, 2, 3} << learned << QJsonObject{} << ref(1, 1, 2)
+                                             << "明天开始学第1册 · 第1单元 · 第2课" << "明天学"
+                                             << "今天的课学完啦，这一课明天开始学。";
+        QTest::newRow("done here, answers on their way")
+            << QJsonArray{1, 2, 3} << QJsonObject{{"learnedCount", 2}} << QJsonObject{{"locked", true}} << ref(1, 1, 1)
+            << "" << "锁定" << "";
+        QTest::newRow("today's lesson under way, the next one open")
+            << QJsonArray{1} << QJsonObject{{"learnedCount", 1}} << QJsonObject{} << ref(1, 1, 1) << "" << "已解锁"
+            << "先学完今天的第1册 · 第1单元 · 第1课，再来学这一课。";
+    }
+    void noEntryTheHubRefuses()
+    {
+        QFETCH(QJsonArray, done);
+        QFETCH(QJsonObject, first);
+        QFETCH(QJsonObject, second);
+        QFETCH(QJsonObject, globalNext);
+        QFETCH(QString, nextText);
+        QFETCH(QString, secondLabel);
+        QFETCH(QString, secondWait);
+        Map map;
+        QJsonObject volume = volumeJson(ServicesEnv::childId, 1);
+        setLesson(volume, 1, 1, first);
+        setLesson(volume, 1, 2, second);
+        for (int lesson = 3; lesson <= 10; ++lesson)
+            setLesson(volume, 1, lesson, QJsonObject{{"locked", true}});
+        volume.insert("globalNextLesson", globalNext);
+        volume.insert("globalNextCharId", firstCharId(1, 1, globalNext.value("lesson").toInt()));
+        map.setVolume(1, volume);
+        map.servePlan(planFor(1, 1, 1, done));
+        QVERIFY(map.open());
+
+        const QVariantMap card = map.controller.courseCard();
+        QCOMPARE(card.value("kind").toString(), "course");
+        QCOMPARE(card.value("nextText").toString(), nextText);
+        const QVariantMap second2 = map.controller.unitCard().value("lessons").toList().at(1).toMap();
+        QCOMPARE(second2.value("stateLabel").toString(), secondLabel);
+        const QVariantMap sheet = map.controller.lessonSheet(1, 2);
+        QCOMPARE(sheet.value("waitText").toString(), secondWait);
+        if (!secondWait.isEmpty())
+            QVERIFY(!sheet.contains("action"));
+
+        // Whatever the map still offers opens: the course card and every sheet's entry.
+        QStringList offered;
+        if (card.value("ctaEnabled").toBool())
+            offered << map.navigation([&] { map.controller.openGlobalNext(); });
+        else
+            QCOMPARE(map.navigation([&] { map.controller.openGlobalNext(); }), QString());
+        for (int lesson = 1; lesson <= 10; ++lesson) {
+            const QVariantMap entry = map.controller.lessonSheet(1, lesson);
+            if (entry.contains("action") && entry.value("actionEnabled").toBool())
+                offered << map.navigation([&] { map.controller.openLessonFromSheet(1, lesson); });
+        }
+        QCOMPARE(map.controller.error(), QString());
+        for (const QString &location : std::as_const(offered)) {
+            QVERIFY(!location.isEmpty());
+            if (!location.startsWith("/learn?"))
+                continue; // a review goes straight into the session
+            const QUrl url(location);
+            LearnHubController hub;
+            hub.setScope(&map.scope);
+            hub.setUserId(ServicesEnv::userId);
+            hub.setChildId(ServicesEnv::childId);
+            hub.setSelectionValue(QVariant::fromValue(*CurriculumLessonSelection::fromQuery(QUrlQuery(url))));
+            hub.componentComplete();
+            QVERIFY(QTest::qWaitFor([&] { return !hub.loading(); }, 10000));
+            QVERIFY2(hub.error().isEmpty(), qPrintable(location + ": " + hub.error()));
+        }
+    }
+
+    // From another volume, "返回当前课" of a lesson done today shows that lesson's card (with the
+    // day the next one opens) and stops there, refusing nothing.
+    void backToTodaysLessonDoneInAnotherVolume()
+    {
+        Map map;
+        QJsonObject second = volumeJson(ServicesEnv::childId, 2);
+        setLesson(second, 1, 1, QJsonObject{{"completed", true}, {"learnedCount", 3}});
+        second.insert("globalNextLesson", ref(2, 1, 2));
+        second.insert("globalNextCharId", firstCharId(2, 1, 2));
+        map.setVolume(2, second);
+        const int first = firstCharId(2, 1, 1);
+        map.servePlan(planFor(2, 1, 1, {first, first + 1, first + 2}));
+        QVERIFY(map.open());
+        QVERIFY(await(map.controller.loadVolume(1)));
+        QCOMPARE(map.controller.courseCard().value("kind").toString(), "elsewhere");
+        QCOMPARE(map.navigation([&] { map.controller.openGlobalNext(); }), QString());
+        QTRY_COMPARE(map.controller.selectedVolume(), 2);
+        QCOMPARE(map.controller.error(), QString());
+        const QVariantMap card = map.controller.courseCard();
+        QCOMPARE(card.value("kind").toString(), "course");
+        QCOMPARE(card.value("nextText").toString(), "明天开始学第2册 · 第1单元 · 第2课");
+        QVERIFY(!card.value("ctaEnabled").toBool());
     }
 
     void lessonSheets()

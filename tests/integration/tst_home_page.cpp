@@ -76,6 +76,57 @@ private slots:
         QCOMPARE(learnedRatio(learned), ratio);
     }
 
+    // "今天这样学" ticks a step only when today's characters went through it today; characters a
+    // new day's plan lists as done were learned on an earlier day.
+    void stepsTickOnlyWhatWasDoneToday_data()
+    {
+        QTest::addColumn<QJsonArray>("done");
+        QTest::addColumn<QJsonArray>("progress"); // [charId, right today, wrong today] each
+        QTest::addColumn<QString>("ticks");       // recognize, practice, write, test
+        QTest::newRow("a new day, nothing yet") << QJsonArray{} << QJsonArray{} << "----";
+        QTest::newRow("two learned yesterday, the third not yet")
+            << QJsonArray{1, 2} << QJsonArray{QJsonArray{1, 0, 0}, QJsonArray{2, 0, 0}} << "----";
+        QTest::newRow("everything learned before today") << QJsonArray{1, 2, 3} << QJsonArray{} << "----";
+        QTest::newRow("one of three answered") << QJsonArray{1} << QJsonArray{QJsonArray{1, 1, 0}} << "----";
+        QTest::newRow("all answered today, one still wrong")
+            << QJsonArray{1, 3} << QJsonArray{QJsonArray{1, 1, 0}, QJsonArray{2, 0, 2}, QJsonArray{3, 1, 1}} << "xxx-";
+        QTest::newRow("yesterday's two and today's third")
+            << QJsonArray{1, 2, 3} << QJsonArray{QJsonArray{3, 1, 0}} << "xxxx";
+    }
+    void stepsTickOnlyWhatWasDoneToday()
+    {
+        QFETCH(QJsonArray, done);
+        QFETCH(QJsonArray, progress);
+        QFETCH(QString, ticks);
+        Home home;
+        QJsonObject plan = planWith(done);
+        QJsonArray entries;
+        for (const QJsonValue &p : progress) {
+            const QJsonArray e = p.toArray();
+            entries.append(QJsonObject{{"charId", e.at(0)}, {"todayCorrectCount", e.at(1)}, {"todayWrongCount", e.at(2)},
+                                       {"lastResult", QJsonValue::Null}, {"nextReview", QJsonValue::Null}});
+        }
+        plan.insert("characterProgress", entries);
+        home.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(plan));
+        QVERIFY(home.open());
+        QCOMPARE(home.controller.error(), QString());
+        QString shown;
+        for (const QVariant &row : home.controller.journeyRows())
+            shown += row.toMap().value("done").toBool() ? 'x' : '-';
+        QCOMPARE(shown, ticks);
+    }
+
+    // Answers made on this device and still waiting in the queue count for today too.
+    void stepsCountAnswersStillQueued()
+    {
+        const DailyPlan plan = DailyPlan::fromJson(planWith({}));
+        QCOMPARE(todayStepsDone(plan), (QList<bool>{false, false, false, false}));
+        const DailyPlan answered = plan.withPendingOverlay({1, 2}, {{3, 1}});
+        QCOMPARE(todayStepsDone(answered), (QList<bool>{true, true, true, false}));
+        QCOMPARE(todayStepsDone(answered.withPendingOverlay({1, 2, 3}, {})), (QList<bool>{true, true, true, true}));
+        QCOMPARE(todayStepsDone(std::nullopt), (QList<bool>{false, false, false, false}));
+    }
+
     void layouts()
     {
         QVERIFY(HomeController::compactForWidth(389));

@@ -189,6 +189,8 @@ private slots:
             hub.controller.setSelectionValue(selection);
         QVERIFY(hub.open());
         QCOMPARE(hub.controller.error(), "今日课程加载失败，请稍后重试");
+        // Loading again cannot make another lesson today's: the hub leads to the map instead.
+        QCOMPARE(hub.controller.canRetry(), !selection.isValid());
 
         // Trying again after the server has mended things shows the lesson.
         hub.serve(planWith({1, 2, 3}));

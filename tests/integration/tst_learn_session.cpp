@@ -9,6 +9,7 @@
 #include "presentation/learn/learn_session_controller.h"
 #include "state/character_notifier.h"
 #include "support/learn_session_env.h"
+#include "support/store_faults.h"
 #include "support/test_env.h"
 
 #include <QJsonArray>
@@ -37,6 +38,12 @@ CurriculumLessonSelection lessonOne()
     return s;
 }
 
+// A text fit to show a child: the system's own words, no English, no storage statement.
+bool childFacing(const QString &text)
+{
+    return !text.isEmpty() && !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
 QString nextReviewLabel()
 {
     const QDate day = QDateTime::fromString(kNextReview, Qt::ISODateWithMs).toLocalTime().date();
@@ -54,6 +61,8 @@ private slots:
     void reviewSessionEndsAtHome();
     void answerOfflineIsQueuedAndCountsAsSaved();
     void childSwitchedWhileTheAnswerIsOnItsWay();
+    void failuresReachTheChildInTheSystemsWords_data();
+    void failuresReachTheChildInTheSystemsWords();
     void answerOvertakenByAReloadMarksNothing();
     void wrongAnswerGoesBackToPractice();
     void curriculumResumePoint();
@@ -250,6 +259,43 @@ void TestLearnSession::answerOfflineIsQueuedAndCountsAsSaved()
     QCOMPARE(page.currentIndex(), 1);
 }
 
+void TestLearnSession::failuresReachTheChildInTheSystemsWords_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("shown"); // the body text, or the message of the answer
+    QTest::newRow("today's plan cannot be kept on the device") << "plan store" << "加载失败: 请稍后重试";
+    QTest::newRow("the answer cannot be queued") << "queue store" << "记录同步失败：请稍后重试";
+    QTest::newRow("the server refuses in English") << "server" << "记录同步失败：请稍后重试";
+}
+
+void TestLearnSession::failuresReachTheChildInTheSystemsWords()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, shown);
+    SessionEnv env;
+    if (fault == "plan store") {
+        failWritesOf(env.store.path,
+                     QStringLiteral("daily_plan_%1_%2_%3").arg(ServicesEnv::userId).arg(ServicesEnv::childId).arg(today()));
+        LearnSessionController &page = env.open();
+        QCOMPARE(page.bodyState(), QStringLiteral("failure"));
+        QCOMPARE(page.bodyText(), shown);
+        return;
+    }
+    LearnSessionController &page = env.open();
+    QVERIFY(env.walkToTest());
+    if (fault == "queue store")
+        failWritesOf(env.store.path, QStringLiteral("pending_sync"));
+    else
+        env.routes->set("POST", "/characters/learn",
+                        ScriptedReply::envelope(422, false, {}, "INVALID", "Bad state: charId must be an integer"));
+    await(page.handleTestSelect(page.currentChar()->id));
+    QVERIFY(!env.messages.isEmpty());
+    for (const QString &text : std::as_const(env.messages))
+        QVERIFY2(childFacing(text), qPrintable(text));
+    QCOMPARE(env.messages.last(), shown);
+    QVERIFY(!page.resultSaved());
+}
+
 void TestLearnSession::childSwitchedWhileTheAnswerIsOnItsWay()
 {
     SessionEnv env;
@@ -401,7 +447,7 @@ void TestLearnSession::bodyTexts_data()
     QTest::newRow("no review task") << true << fullCharacter(1) << noReview << "empty" << "今天没有待复习的字"
                                     << "/review";
     QTest::newRow("missing character") << false << QJsonObject() << QJsonObject() << "failure"
-                                        << "加载失败: Bad state: 本课汉字详情没有完整加载" << "/learn";
+                                        << "加载失败: 本课汉字详情没有完整加载" << "/learn";
 }
 
 void TestLearnSession::bodyTexts()

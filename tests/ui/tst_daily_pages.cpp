@@ -2,6 +2,7 @@
 // scriptable HTTPS server: the home page in its compact and wide layouts, the growth map with its
 // lesson sheet, the learn hub and the review page, each pressed as a child would.
 #include "app/app_scope.h"
+#include "core/router/app_router.h"
 #include "presentation/shell/app_context.h"
 #include "presentation/theme/app_theme.h"
 #include "support/services_fixture.h"
@@ -99,6 +100,36 @@ private slots:
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
+    // Today's characters were all answered and one is still wrong: the first three steps are
+    // ticked, the test is not; each row tells assistive technology which.
+    void homeStepsTickWhatWasDoneToday()
+    {
+        Device device;
+        QJsonObject plan = planJson(ServicesEnv::childId, today());
+        plan.insert("completedNewCharIds", QJsonArray{1, 3});
+        QJsonArray progress;
+        for (const auto &[id, right, wrong] : {std::tuple{1, 1, 0}, std::tuple{2, 0, 1}, std::tuple{3, 1, 1}})
+            progress.append(QJsonObject{{"charId", id}, {"todayCorrectCount", right}, {"todayWrongCount", wrong},
+                                        {"lastResult", QJsonValue::Null}, {"nextReview", QJsonValue::Null}});
+        plan.insert("characterProgress", progress);
+        device.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(plan));
+        UiView ui;
+        QVERIFY(ui.load(page("HomePage"), QSize(1024, 1900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("home-scroll") && ui.item("home-scroll")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        const QStringList titles{"认一认", "练一练", "写一写", "测一测"};
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem *row = ui.item(QStringLiteral("home-journey-step-%1").arg(i));
+            QVERIFY(row);
+            const bool done = i < 3;
+            QCOMPARE(row->property("done").toBool(), done);
+            QCOMPARE(UiView::find(row, "home-journey-tick")->isVisible(), done);
+            QCOMPARE(UiView::accessibleName(row), titles.at(i) + (done ? "，今天已完成" : "，今天还没完成"));
+        }
+        ui.grab(QStringLiteral("home_steps_today"));
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
     void mapOpensALessonFromItsSheet()
     {
         Device device;
@@ -123,6 +154,40 @@ private slots:
         ui.click(ui.item("growth-map-sheet-action"));
         QTRY_COMPARE(went.size(), 1);
         QCOMPARE(went.first().first().toString(), "/learn?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // After today's lesson the map says when the next one opens, and the next lesson's sheet
+    // says it too instead of offering a way in.
+    void mapAfterTodaysLesson()
+    {
+        Device device;
+        QJsonObject plan = planJson(ServicesEnv::childId, today());
+        plan.insert("completedNewCharIds", QJsonArray{1, 2, 3});
+        device.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(plan));
+        QJsonObject volume = volumeJson(ServicesEnv::childId, 1);
+        setLesson(volume, 1, 1, QJsonObject{{"learnedCount", 3}, {"completed", true}});
+        for (int lesson = 3; lesson <= 10; ++lesson)
+            setLesson(volume, 1, lesson, QJsonObject{{"locked", true}});
+        volume.insert("globalNextLesson", QJsonObject{{"volume", 1}, {"unit", 1}, {"lesson", 2}});
+        volume.insert("globalNextCharId", 4);
+        device.env.routes->set("GET", "/curriculum/lessons", ScriptedReply::ok(volume));
+        UiView ui;
+        QVERIFY(ui.load(page("GrowthMapPage"), QSize(1024, 1400)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("growth-map-current-course") && ui.item("growth-map-current-course")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        QQuickItem *next = ui.item("growth-map-next-lesson");
+        QVERIFY(next->isVisible());
+        QCOMPARE(next->property("text").toString(), "明天开始学第1册 · 第1单元 · 第2课");
+        QVERIFY(!ui.item("growth-map-current-cta")->isEnabled());
+        QCOMPARE(UiView::accessibleName(ui.item("growth-map-lesson-1-2")),
+                 QStringLiteral("第 2 课 %1 · %2 · %3 明天学").arg(QChar(0x4E00 + 4)).arg(QChar(0x4E00 + 5)).arg(QChar(0x4E00 + 6)));
+        ui.grab(QStringLiteral("growth_map_after_today"));
+
+        ui.click(ui.item("growth-map-lesson-1-2"));
+        QTRY_VERIFY(ui.item("growth-map-sheet-wait") && ui.item("growth-map-sheet-wait")->isVisible());
+        QCOMPARE(ui.item("growth-map-sheet-wait")->property("text").toString(), "今天的课学完啦，这一课明天开始学。");
+        QVERIFY(!ui.item("growth-map-sheet-action")->isVisible());
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
@@ -152,6 +217,42 @@ private slots:
                  "/learn/session?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2");
         ui.click(ui.item("learn-hub-map"));
         QCOMPARE(went.last().first().toString(), "/map");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // A lesson query the route rejects is named on the hub with the way to the map; today's
+    // lesson does not take its place.
+    void hubNamesARejectedLessonQuery_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::newRow("a volume past the fifth") << "/learn?source=curriculum&volume=6&unit=1&lesson=1";
+        QTest::newRow("a lesson that is no number") << "/learn?source=curriculum&volume=1&unit=1&lesson=x";
+    }
+    void hubNamesARejectedLessonQuery()
+    {
+        QFETCH(QString, location);
+        Device device;
+        AuthState state = AuthState::signedOut();
+        state.isAuthenticated = true;
+        state.accessToken = QStringLiteral("tok");
+        state.userId = ServicesEnv::userId;
+        state.currentChildId = ServicesEnv::childId;
+        const RouteMatch route = AppRouter::buildRoute(location, state);
+        QCOMPARE(route.page, "LearnHubPage");
+        UiView ui;
+        QVERIFY(ui.load("LearnHubPage { anchors.fill: parent }", QSize(800, 600), route.arguments));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("learn-hub-error")->isVisible(), 10000);
+        QCOMPARE(ui.item("learn-hub-error-text")->property("text").toString(), "课程地址无效");
+        QVERIFY(!ui.item("learn-hub-scroll")->isVisible());
+        QQuickItem *button = ui.item("learn-hub-retry");
+        QCOMPARE(button->property("label").toString(), "去成长地图看进度");
+        ui.grab(QStringLiteral("learn_hub_rejected_query"));
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        ui.click(button);
+        QCOMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), "/map");
+        for (const ReceivedRequest &request : device.env.server.requests())
+            QVERIFY2(!request.path.endsWith(QLatin1String("/daily-plans/current")), "today's plan was loaded instead");
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 

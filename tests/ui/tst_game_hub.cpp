@@ -1,9 +1,11 @@
 // The game hub rendered for real (offscreen, and under xvfb in the _xcb twin): its banner with the
 // asset host's mascot or the packaged one, the three cards in one column or three, the way into a
-// game and back, and the message bar of a game that could not be sent.
+// game and back, the cards of games that need more learned characters, and the message bar of a
+// game that could not be sent.
 #include "app/app_scope.h"
 #include "presentation/game/game_hub_controller.h"
 #include "presentation/shell/app_context.h"
+#include "state/auth_notifier.h"
 #include "support/services_fixture.h"
 #include "ui/ui_harness.h"
 
@@ -23,7 +25,19 @@ struct Device {
     Device()
     {
         AppContext::useScope(&scope);
-        env.routes->set("GET", "/characters/learned/list", ScriptedReply::ok(QJsonObject{{"list", QJsonArray{}}}));
+        learned(0);
+        // Nobody is signed in; the restore ends before the page looks for the account.
+        await(scope.auth()->waitForRestore());
+    }
+    // The learned list holds characters 1 to n, each with a voice.
+    void learned(int n)
+    {
+        QJsonArray list;
+        for (int id = 1; id <= n; ++id) {
+            list.append(QJsonObject{{"id", id}, {"correctCount", 1}});
+            env.routes->set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(characterJson(id)));
+        }
+        env.routes->set("GET", "/characters/learned/list", ScriptedReply::ok(QJsonObject{{"list", list}}));
     }
     ~Device() { AppContext::useScope(nullptr); }
 };
@@ -113,6 +127,63 @@ private slots:
         ui.click(ui.item(game + "-back"));
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
         QTRY_VERIFY(!ui.item(game));
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // A card whose game needs more characters than the child has learned says how many more and
+    // does not open; the find card names as many characters as its rounds show.
+    void cardsOfGamesThatNeedMoreCharacters_data()
+    {
+        QTest::addColumn<int>("learned");
+        QTest::addColumn<QStringList>("needs"); // per card: "" when playable
+        QTest::addColumn<QString>("findDescription");
+        QTest::newRow("nothing learned") << 0 << QStringList{"再学 2 个字就能玩", "再学 2 个字就能玩", "再学 6 个字就能玩"}
+                                         << "听清字音，从两个汉字中找到它";
+        QTest::newRow("the first lesson") << 3 << QStringList{"", "", "再学 3 个字就能玩"} << "听清字音，从三个汉字中找到它";
+        QTest::newRow("two lessons") << 6 << QStringList{"", "", ""} << "听清字音，从四个汉字中找到它";
+    }
+    void cardsOfGamesThatNeedMoreCharacters()
+    {
+        QFETCH(int, learned);
+        QFETCH(QStringList, needs);
+        QFETCH(QString, findDescription);
+        Device device;
+        device.learned(learned);
+        UiView ui;
+        QVERIFY(ui.load(kPage, QSize(1280, 800)));
+        auto *hub = ui.root()->property("controller").value<GameHubController *>();
+        QSignalSpy changed(hub, &GameHubController::cardsChanged);
+        hub->setUserId(ServicesEnv::userId);
+        QVERIFY(changed.wait(10000));
+        settleLayout(&ui.view);
+        const QList<QQuickItem *> list = cards(ui);
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem *card = list.at(i);
+            QVERIFY(card);
+            QQuickItem *need = UiView::find(card, "game-card-need");
+            QQuickItem *play = UiView::find(card, "game-card-play");
+            QVERIFY(need && play);
+            if (needs.at(i).isEmpty()) {
+                QVERIFY(card->isEnabled());
+                QVERIFY(play->isVisible());
+                QVERIFY(!need->isVisible());
+            } else {
+                QVERIFY(!card->isEnabled());
+                QVERIFY(!play->isVisible());
+                QVERIFY(need->isVisible());
+                QCOMPARE(need->property("label").toString(), needs.at(i));
+                QCOMPARE(QAccessible::queryAccessibleInterface(card)->text(QAccessible::Description), needs.at(i));
+            }
+        }
+        QCOMPARE(hub->currentCards().at(0).toMap().value("description").toString(), findDescription);
+        ui.grab(QStringLiteral("game_hub_learned_%1").arg(learned));
+        // A card that is not offered does not open its game.
+        if (!needs.last().isEmpty()) {
+            ui.click(list.last());
+            QTest::qWait(50);
+            QCOMPARE(ui.item("game-stack")->property("depth").toInt(), 1);
+            QVERIFY(!ui.item("sort-game"));
+        }
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 

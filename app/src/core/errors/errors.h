@@ -60,4 +60,15 @@ QString errorText(const std::exception_ptr &failure);
 // The message without the "Bad state: " prefix of state errors.
 QString errorMessage(const std::exception &e);
 
+// What a shown text says in place of technical matter.
+inline const QString kTryLater = QStringLiteral("请稍后重试");
+
+// A text as a child may see it. Every "Bad state: " goes; a text that still holds Latin letters
+// carries technical matter (an English error, a storage statement, a member name): it keeps its
+// own lead-in up to the last "：" before that matter, followed by "请稍后重试", or becomes
+// `fallback` when it has none.
+QString shownText(QString text, const QString &fallback);
+// The same for a caught failure (its message); `fallback` for none or a foreign one.
+QString shownText(const std::exception_ptr &failure, const QString &fallback);
+
 } // namespace mt

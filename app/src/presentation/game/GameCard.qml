@@ -3,21 +3,24 @@ import QtQuick.Controls
 import Mingtu
 
 // One game of the hub: a rounded card in the game's colours with its badge, tag, title,
-// description and play button; the whole card is one button.
+// description and play button; the whole card is one button. A game that needs more learned
+// characters says how many more in place of the play button and cannot be opened.
 AbstractButton {
     id: root
     objectName: "game-card-" + (card ? card.gameId : "")
 
     property var card
+    readonly property bool playable: !card || card.playable !== false
 
     signal opened()
 
     implicitHeight: 188
     hoverEnabled: true
+    enabled: playable
     text: card ? card.title : ""
     Accessible.role: Accessible.Button
     Accessible.name: card ? card.title : ""
-    Accessible.description: card ? card.description : ""
+    Accessible.description: !card ? "" : playable ? card.description : card.needText
     onClicked: opened()
 
     background: Rectangle {
@@ -80,8 +83,20 @@ AbstractButton {
                 wrapMode: Text.Wrap
             }
         }
+        MtPill {
+            objectName: "game-card-need"
+            visible: !root.playable
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 16
+            label: root.card && root.card.needText ? root.card.needText : ""
+            glyph: "lock"
+            background: "white"
+            foreground: AppTheme.palette.secondaryText
+        }
         Rectangle {
             objectName: "game-card-play"
+            visible: root.playable
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.margins: 16

@@ -17,6 +17,7 @@ MtPageBackground {
         id: hub
         scope: AppContext.scope
         onMessage: text => messageBar.show(text)
+        Component.onCompleted: start()
     }
 
     // Opens the game of a card on top of the hub.

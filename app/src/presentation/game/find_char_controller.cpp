@@ -48,7 +48,7 @@ void FindCharController::generateRound()
         if (c.id != target.id)
             others.append(c);
     shuffle(others);
-    QList<Character> options = others.mid(0, 3);
+    QList<Character> options = others.mid(0, kMostOptions - 1);
     options.append(target);
     shuffle(options);
 

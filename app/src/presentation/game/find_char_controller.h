@@ -4,6 +4,7 @@
 #include "presentation/game/round_game_controller.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace mt {
 
@@ -24,6 +25,11 @@ public:
     static constexpr int kVoiceDelayMs = 300;
     static constexpr int kCorrectDelayMs = 800;
     static constexpr int kWrongDelayMs = 1200;
+    // A round needs two learned characters and shows up to four of them.
+    static constexpr int kMinimumCharacters = 2;
+    static constexpr int kMostOptions = 4;
+    // How many characters a round shows with this many learned.
+    static int optionCount(int learned) { return std::min(learned, kMostOptions); }
 
     explicit FindCharController(QObject *parent = nullptr);
     ~FindCharController() override;
@@ -48,7 +54,7 @@ signals:
     void tilesChanged();
 
 protected:
-    int minimumCharacters() const override { return 2; }
+    int minimumCharacters() const override { return kMinimumCharacters; }
     void generateRound() override;
 
 private:

@@ -95,7 +95,7 @@ QCoro::Task<void> GameController::load(QPointer<GameController> self)
     }
     switch (learning->status()) {
     case CharacterNotifier::Status::error:
-        self->setLoad(QStringLiteral("failed"), QStringLiteral("加载失败: ") + errorText(learning->failure()));
+        self->setLoad(QStringLiteral("failed"), QStringLiteral("加载失败: ") + shownText(learning->failure(), kTryLater));
         break;
     case CharacterNotifier::Status::loading:
         // Nothing has been loaded for a game and no one may load it (signed out): no characters.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/models/character.h"
 #include "presentation/game/game_result.h"
 
 #include <QCoro/QCoroTask>
@@ -8,6 +9,7 @@
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 Q_MOC_INCLUDE("app/app_scope.h")
 
@@ -17,7 +19,8 @@ class AppScope;
 
 // The game hub: its three game cards and the recording of every finished game, which is stored
 // on the device first and then sent; a record that could not be sent at once is named in the
-// hub's message bar while the hub is shown.
+// hub's message bar while the hub is shown. Once the child's learned characters are known, a
+// card whose game needs more of them says how many more and is not offered as playable.
 class GameHubController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -25,7 +28,7 @@ class GameHubController : public QObject {
     Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY scopeChanged)
     // The account games are recorded for; 0 (the default) is the signed-in one.
     Q_PROPERTY(qint64 userId READ userId WRITE setUserId NOTIFY scopeChanged)
-    Q_PROPERTY(QVariantList cards READ cards CONSTANT)
+    Q_PROPERTY(QVariantList cards READ currentCards NOTIFY cardsChanged)
     Q_PROPERTY(QUrl heroPictureUrl READ heroPictureUrl CONSTANT)
 
 public:
@@ -39,8 +42,14 @@ public:
     qint64 userId() const { return userId_; }
     void setUserId(qint64 userId);
 
-    // Title, description, tag, glyph, colours, the game's page and id, in the hub's order.
-    static QVariantList cards();
+    // Title, description, tag, glyph, colours, the game's page and id, in the hub's order, with
+    // "playable" and, for a game that needs more characters, "needText" ("再学 N 个字就能玩").
+    // Without a learned list (not known yet, or not loaded) every card is offered.
+    static QVariantList cards(const std::optional<QList<Character>> &learned = std::nullopt);
+    QVariantList currentCards() const { return cards(learned_); }
+    // Loads the child's learned characters for the cards (once the page exists; again for
+    // another account).
+    Q_INVOKABLE void start();
     QUrl heroPictureUrl() const;
     Q_INVOKABLE int columnsForWidth(qreal width) const { return width >= kGridMinWidth ? 3 : 1; }
 
@@ -52,18 +61,23 @@ public:
 
 signals:
     void scopeChanged();
+    void cardsChanged();
     // A text for the message bar.
     void message(const QString &text);
     // A recording has ended, whichever way.
     void recorded();
 
 private:
+    static QCoro::Task<void> loadLearned(QPointer<GameHubController> self);
     static QCoro::Task<void> record(QPointer<GameHubController> self, AppScope *scope, QString gameId, GameResult result,
                                     qint64 userId);
 
     QPointer<AppScope> scope_;
     qint64 userId_ = 0;
     int inFlight_ = 0;
+    bool started_ = false;
+    int loadSerial_ = 0;
+    std::optional<QList<Character>> learned_;
 };
 
 } // namespace mt

@@ -32,6 +32,8 @@ public:
     static constexpr int kRightDelayMs = 500;
     static constexpr int kWrongDelayMs = 800;
 
+    static constexpr int kMinimumCharacters = 6;
+
     explicit SortController(QObject *parent = nullptr);
     ~SortController() override;
 
@@ -59,7 +61,7 @@ signals:
     void boardChanged();
 
 protected:
-    int minimumCharacters() const override { return 6; }
+    int minimumCharacters() const override { return kMinimumCharacters; }
     void generateRound() override;
     int resultTotal() const override { return drops_; }
     void clearGame() override;

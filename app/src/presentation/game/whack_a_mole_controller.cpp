@@ -42,10 +42,10 @@ QString WhackAMoleController::endText() const
     return QStringLiteral("得分：%1\n命中：%2/%3").arg(score_).arg(hits_).arg(attempts_);
 }
 
-QList<Character> WhackAMoleController::voiceCandidates() const
+QList<Character> WhackAMoleController::withVoice(const QList<Character> &characters)
 {
     QList<Character> list;
-    for (const Character &c : characters())
+    for (const Character &c : characters)
         if (characterVoice(c))
             list.append(c);
     return list;
@@ -64,7 +64,7 @@ bool WhackAMoleController::isCurrent(int wave, int game) const
 
 void WhackAMoleController::startGame()
 {
-    if (voiceCandidates().size() < 2)
+    if (voiceCandidates().size() < kMinimumCharacters)
         return;
     cancelTimers();
     ++gameSerial_;

@@ -42,6 +42,8 @@ public:
     static constexpr int kCorrectFeedbackMs = 800;
     static constexpr int kWrongFeedbackMs = 600;
 
+    static constexpr int kMinimumCharacters = 2;
+
     explicit WhackAMoleController(QObject *parent = nullptr);
     ~WhackAMoleController() override;
 
@@ -73,7 +75,8 @@ public:
     int waveSerial() const { return waveSerial_; }
 
     // The learned characters with a voice, in list order.
-    QList<Character> voiceCandidates() const;
+    QList<Character> voiceCandidates() const { return withVoice(characters()); }
+    static QList<Character> withVoice(const QList<Character> &characters);
     void setRandomSeed(quint32 seed) { random_.seed(seed); }
 
     Q_INVOKABLE void startGame();
@@ -85,7 +88,7 @@ signals:
     void changed();
 
 protected:
-    int minimumCharacters() const override { return 2; }
+    int minimumCharacters() const override { return kMinimumCharacters; }
     void charactersReady() override;
 
 private:

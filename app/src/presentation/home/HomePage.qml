@@ -149,24 +149,39 @@ MtPageBackground {
                             textStyle: AppTheme.text.bodyMedium
                         }
                         Repeater {
-                            model: [
-                                { title: "认一认", line: "先认识今天的新字" },
-                                { title: "练一练", line: "用小游戏巩固字形和读音" },
-                                { title: "写一写", line: "描写笔画，记住结构" },
-                                { title: "测一测", line: "做完小测验再结束" }
-                            ]
+                            model: controller.journeyRows
+                            // A row ticks only what was done today.
                             Row {
                                 required property var modelData
+                                required property int index
+                                objectName: "home-journey-step-" + index
+                                readonly property bool done: modelData.done === true
                                 width: parent.width
                                 spacing: 10
-                                MtGlyph {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: modelData.title + (done ? "，今天已完成" : "，今天还没完成")
+                                Item {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 24
                                     height: 24
-                                    name: "checkCircle"
-                                    filled: true
-                                    color: AppTheme.palette.secondary
-                                    Accessible.ignored: true
+                                    MtGlyph {
+                                        objectName: "home-journey-tick"
+                                        visible: parent.parent.done
+                                        anchors.fill: parent
+                                        name: "checkCircle"
+                                        filled: true
+                                        color: AppTheme.palette.secondary
+                                        Accessible.ignored: true
+                                    }
+                                    Rectangle {
+                                        visible: !parent.parent.done
+                                        anchors.fill: parent
+                                        anchors.margins: 2
+                                        radius: width / 2
+                                        color: "transparent"
+                                        border.width: 2
+                                        border.color: AppTheme.palette.mutedText
+                                    }
                                 }
                                 Column {
                                     width: parent.width - 34

@@ -66,6 +66,42 @@ int todayNewCharacterCount(const std::optional<DailyPlan> &plan)
     return learn ? int(plan->remainingFor(*learn).size()) : 0;
 }
 
+QList<bool> todayStepsDone(const std::optional<DailyPlan> &plan)
+{
+    QList<bool> done(4, false);
+    if (!plan)
+        return done;
+    const std::optional<DailyPlanTask> learn = taskOfType(*plan, QStringLiteral("learn"));
+    if (!learn)
+        return done;
+    const auto progressOf = [&plan](qint64 id) -> const DailyPlanCharacterProgress * {
+        for (const DailyPlanCharacterProgress &p : plan->characterProgress) {
+            if (p.charId == id)
+                return &p;
+        }
+        return nullptr;
+    };
+    bool any = false;
+    bool allAnswered = true;
+    bool allRight = true;
+    for (const qint64 id : learn->charIds) {
+        const DailyPlanCharacterProgress *progress = progressOf(id);
+        const bool rightToday = (progress && progress->todayCorrectCount > 0) || plan->localPendingCompletedIds.contains(id);
+        const bool wrongToday = (progress && progress->todayWrongCount > 0) || plan->localPendingWrongCount(id) > 0;
+        // Learned before today: not today's work.
+        if (plan->completedNewCharIds.contains(id) && !rightToday)
+            continue;
+        any = true;
+        allAnswered = allAnswered && (rightToday || wrongToday);
+        allRight = allRight && rightToday;
+    }
+    if (!any)
+        return done;
+    done[0] = done[1] = done[2] = allAnswered;
+    done[3] = allRight;
+    return done;
+}
+
 QString homeWeakCharsValue(std::optional<int> count, bool failed)
 {
     return failed ? QStringLiteral("--") : QString::number(count.value_or(0));
@@ -204,6 +240,24 @@ QVariantList HomeController::activities() const
                                 {QStringLiteral("route"), QString::fromLatin1(e.route)},
                                 {QStringLiteral("glyph"), QString::fromLatin1(e.glyph)},
                                 {QStringLiteral("accent"), QString::fromLatin1(e.accent)}});
+    }
+    return list;
+}
+
+QVariantList HomeController::journeyRows() const
+{
+    static const std::pair<const char *, const char *> rows[] = {
+        {"认一认", "先认识今天的新字"},
+        {"练一练", "用小游戏巩固字形和读音"},
+        {"写一写", "描写笔画，记住结构"},
+        {"测一测", "做完小测验再结束"},
+    };
+    const QList<bool> done = todayStepsDone(plan_);
+    QVariantList list;
+    for (int i = 0; i < 4; ++i) {
+        list.append(QVariantMap{{QStringLiteral("title"), QString::fromUtf8(rows[i].first)},
+                                {QStringLiteral("line"), QString::fromUtf8(rows[i].second)},
+                                {QStringLiteral("done"), done.at(i)}});
     }
     return list;
 }

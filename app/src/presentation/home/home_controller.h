@@ -15,6 +15,12 @@ namespace mt {
 
 // The new characters left in today's learn task (0 without one).
 int todayNewCharacterCount(const std::optional<DailyPlan> &plan);
+// Which of the day's four steps (recognize, practice, write, test) were done today for every
+// character today's lesson left for today. A character answered in today's test went through the
+// first three steps; answered right, through all four. Characters learned on an earlier day (the
+// plan of a new day lists them as done) are no part of today, and with none left for today
+// nothing is ticked.
+QList<bool> todayStepsDone(const std::optional<DailyPlan> &plan);
 // The weak-character figure: "--" when its request failed, else the count.
 QString homeWeakCharsValue(std::optional<int> count, bool failed);
 // The share of the 1500 characters learned, in whole percent (halves away from zero), and the
@@ -50,6 +56,8 @@ class HomeController : public PageController {
     Q_PROPERTY(double learnedRatio READ ratio NOTIFY changed)
     Q_PROPERTY(QString progressLine READ progressLine NOTIFY changed)
     Q_PROPERTY(QVariantList activities READ activities CONSTANT)
+    // The rows of "今天这样学": { title, line, done }.
+    Q_PROPERTY(QVariantList journeyRows READ journeyRows NOTIFY changed)
     Q_PROPERTY(QUrl backdropUrl READ backdropUrl CONSTANT)
     Q_PROPERTY(QUrl guideUrl READ guideUrl CONSTANT)
 
@@ -80,6 +88,7 @@ public:
     double ratio() const { return learnedRatio(totalLearned_); }
     QString progressLine() const;
     QVariantList activities() const;
+    QVariantList journeyRows() const;
     QUrl backdropUrl() const;
     QUrl guideUrl() const;
 

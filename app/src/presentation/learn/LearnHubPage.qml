@@ -24,6 +24,7 @@ MtPageBackground {
         userId: root.userId || 0
         childId: root.childId === undefined ? null : root.childId
         selection: root.selection === undefined ? null : root.selection
+        selectionError: root.selectionError
         scope: AppContext.scope
         onNavigationRequested: location => root.navigationRequested(location)
     }
@@ -82,9 +83,9 @@ MtPageBackground {
                 }
                 MtPrimaryButton {
                     objectName: "learn-hub-retry"
-                    label: "再试一次"
-                    glyph: "refresh"
-                    onClicked: controller.reload()
+                    label: controller.canRetry ? "再试一次" : "去成长地图看进度"
+                    glyph: controller.canRetry ? "refresh" : "map"
+                    onClicked: controller.canRetry ? controller.reload() : controller.openMap()
                 }
             }
         }

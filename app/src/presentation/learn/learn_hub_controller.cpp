@@ -70,6 +70,14 @@ void LearnHubController::setSelectionValue(const QVariant &selection)
     parametersMoved();
 }
 
+void LearnHubController::setSelectionError(const QString &error)
+{
+    if (selectionError_ == error)
+        return;
+    selectionError_ = error;
+    parametersMoved();
+}
+
 std::optional<QString> LearnHubController::selectionLocation() const
 {
     return selection_ ? std::optional(selection_->location()) : std::nullopt;
@@ -95,8 +103,16 @@ QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
     const auto current = [&self, &request, &location] {
         return self && self->isCurrent(request) && self->selectionLocation() == location;
     };
+    if (!self->selectionError_.isEmpty()) {
+        // A lesson the route could not read is not today's lesson in disguise.
+        self->loading_ = false;
+        self->error_ = self->selectionError_;
+        emit self->changed();
+        co_return;
+    }
     self->loading_ = true;
     self->error_.clear();
+    self->selectionRefused_ = false;
     emit self->changed();
 
     AppScope &scope = self->appScope();
@@ -114,8 +130,10 @@ QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
         const int count = learn ? int(learn->charIds.size()) : 0;
         if (!learn || count < 1 || count > 3 || QSet<qint64>(learn->charIds.begin(), learn->charIds.end()).size() != count)
             throw StateError(kLoadFailed);
-        if (selection && !hubSelectionMatchesPlan(*selection, plan, *learn))
+        if (selection && !hubSelectionMatchesPlan(*selection, plan, *learn)) {
+            self->selectionRefused_ = true;
             throw StateError(kLoadFailed);
+        }
         const std::optional<DailyPlanTask> review = taskOfType(plan, QStringLiteral("review"));
 
         auto fetching = characterApi.getCharacters(learn->charIds);

@@ -31,9 +31,14 @@ class LearnHubController : public PageController {
     QML_ELEMENT
 
     Q_PROPERTY(QVariant selection READ selectionValue WRITE setSelectionValue NOTIFY parametersChanged)
+    // The text of a lesson query the route rejected: the hub shows it instead of today's lesson.
+    Q_PROPERTY(QString selectionError READ selectionError WRITE setSelectionError NOTIFY parametersChanged)
 
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    // Whether loading again can mend the error; a rejected query or a lesson that is not today's
+    // cannot (the map shows where the child stands).
+    Q_PROPERTY(bool canRetry READ canRetry NOTIFY changed)
     Q_PROPERTY(QString courseLabel READ courseLabel NOTIFY changed)
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
     Q_PROPERTY(QString subline READ subline NOTIFY changed)
@@ -53,9 +58,12 @@ public:
     QVariant selectionValue() const;
     // Another lesson from the map counts as a new page, as another child does.
     void setSelectionValue(const QVariant &selection);
+    QString selectionError() const { return selectionError_; }
+    void setSelectionError(const QString &error);
 
     bool loading() const { return loading_; }
     QString error() const { return error_; }
+    bool canRetry() const { return selectionError_.isEmpty() && !selectionRefused_; }
     QString courseLabel() const;
     QString headline() const;
     QString subline() const;
@@ -87,6 +95,8 @@ private:
     static QCoro::Task<void> load(QPointer<LearnHubController> self);
 
     std::optional<CurriculumLessonSelection> selection_;
+    QString selectionError_;
+    bool selectionRefused_ = false;
 
     QList<Character> characters_;
     QList<qint64> remainingIds_;

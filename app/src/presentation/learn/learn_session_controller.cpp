@@ -27,6 +27,7 @@ const QString kTest = QStringLiteral("test");
 const QString kCorrect = QStringLiteral("correct");
 const QString kWrong = QStringLiteral("wrong");
 const QStringList kSteps{kRecognize, kPractice, kWrite, kTest};
+const QString kSaveFailed = QStringLiteral("学习记录保存失败，请重试答题");
 
 bool isBlank(const std::optional<QString> &text)
 {
@@ -242,7 +243,7 @@ QString LearnSessionController::bodyText() const
     if (state == QLatin1String("failure")) {
         if (!selectionError_.isEmpty())
             return QStringLiteral("加载失败: ") + selectionError_;
-        return QStringLiteral("加载失败: ") + errorText(notifier_->failure());
+        return QStringLiteral("加载失败: ") + shownText(notifier_->failure(), kTryLater);
     }
     if (state == QLatin1String("finished"))
         return isReviewSession() ? QStringLiteral("本课复习已完成") : QStringLiteral("本课学习已完成");
@@ -276,7 +277,7 @@ QString LearnSessionController::notice() const
 {
     if (!notifier_ || !notifier_->curriculumSession())
         return QString();
-    return notifier_->curriculumSession()->notice.value_or(QString());
+    return shownText(notifier_->curriculumSession()->notice.value_or(QString()), QString());
 }
 
 QVariantMap LearnSessionController::currentCharacter() const
@@ -1060,7 +1061,7 @@ void LearnSessionController::answerNoLongerCounts(const Submission &s, const std
     if (submissionSerial_ == s.serial)
         resetAnswer();
     if (text && !text->isEmpty())
-        emit message(*text);
+        emit message(shownText(*text, kSaveFailed));
 }
 
 QCoro::Task<void> LearnSessionController::handleTestSelect(qint64 optionId)
@@ -1204,7 +1205,7 @@ QCoro::Task<void> LearnSessionController::runAnswer(QPointer<LearnSessionControl
     if (!self)
         co_return;
     if (failed) {
-        self->answerNoLongerCounts(s, QStringLiteral("学习记录保存失败，请重试答题"));
+        self->answerNoLongerCounts(s, kSaveFailed);
         co_return;
     }
     if (!self->submissionIsCurrent(s)) {
@@ -1242,7 +1243,7 @@ QCoro::Task<void> LearnSessionController::runAnswer(QPointer<LearnSessionControl
             QTimer::singleShot(ms, page, backToPractice);
     }
     if (result.state != SyncState::synced)
-        emit self->message(result.message);
+        emit self->message(shownText(result.message, kSaveFailed));
 }
 
 } // namespace mt

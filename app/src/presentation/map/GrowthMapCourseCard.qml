@@ -7,7 +7,7 @@ import Mingtu
 MtPanel {
     id: root
 
-    // What the controller computed: { kind, text, title, subtitle, chars, cta, ctaEnabled }.
+    // What the controller computed: { kind, text, title, subtitle, chars, cta, ctaEnabled, nextText }.
     property var card: ({})
     signal retry()
     signal continueRequested()
@@ -62,6 +62,16 @@ MtPanel {
             horizontalAlignment: Text.AlignHCenter
             text: root.card.text || ""
             color: root.card.kind === "elsewhere" ? AppTheme.palette.ink : "#C62828"
+        }
+        MtText {
+            objectName: "growth-map-next-lesson"
+            visible: root.card.kind === "course" && (root.card.nextText || "") !== ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.card.nextText || ""
+            textStyle: AppTheme.text.titleMedium
+            color: AppTheme.palette.ink
         }
         MtPrimaryButton {
             objectName: root.card.kind === "retry" ? "growth-map-current-retry" : "growth-map-current-cta"

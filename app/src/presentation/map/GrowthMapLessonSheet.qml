@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Mingtu
 
 // A lesson's bottom sheet: its coordinates and characters, and the way in (review or enter) or,
-// for a locked lesson, why it cannot be entered yet; "关闭" always closes it.
+// for a locked lesson or one that is not today's, why it cannot be entered yet; "关闭" always
+// closes it.
 Drawer {
     id: root
     objectName: "growth-map-lesson-sheet"
@@ -75,9 +76,18 @@ Drawer {
             text: root.sheet.lockedText || ""
             textStyle: AppTheme.text.bodyMedium
         }
+        MtText {
+            objectName: "growth-map-sheet-wait"
+            visible: (root.sheet.waitText || "") !== ""
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.sheet.waitText || ""
+            textStyle: AppTheme.text.bodyMedium
+        }
         MtPrimaryButton {
             objectName: "growth-map-sheet-action"
-            visible: root.sheet.locked === false
+            visible: root.sheet.locked === false && (root.sheet.waitText || "") === ""
             width: parent.width
             label: root.sheet.action || ""
             glyph: root.sheet.actionGlyph || "play"

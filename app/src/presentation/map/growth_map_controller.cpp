@@ -20,16 +20,10 @@ const QString kTargetLocked = QStringLiteral("目标课已锁定，已停留地�
 const QString kStartUnconfirmed = QStringLiteral("续学字未获目标课确认，已停留地图");
 const QString kNothingToContinue = QStringLiteral("本课没有可继续的汉字");
 
-// The text of a failure, without the "Bad state: " of state errors.
+// The text of a failure, without the "Bad state: " of state errors nor technical matter.
 QString messageOf(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return errorMessage(e);
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
+    return shownText(error, kTryLater);
 }
 
 // A statistic that is a non-negative number.
@@ -302,6 +296,7 @@ QVariantMap GrowthMapController::unitCard() const
             break;
         }
     }
+    const std::optional<CurriculumLessonRef> tomorrowsLesson = growthmap::lessonOfTomorrow(volume, plan_);
     int learned = 0;
     int due = 0;
     QVariantList lessons;
@@ -309,7 +304,8 @@ QVariantMap GrowthMapController::unitCard() const
         learned += lesson.learnedCount;
         due += lesson.reviewDueCount;
         const bool today = plan_ && growthmap::coursesLesson(plan_->course, lesson);
-        const growthmap::StateLook look = growthmap::lessonState(lesson, volume.globalNextLesson, today);
+        const bool tomorrow = tomorrowsLesson && growthmap::sameLesson(*tomorrowsLesson, lesson) && !lesson.completed;
+        const growthmap::StateLook look = growthmap::lessonState(lesson, volume.globalNextLesson, today, tomorrow);
         QStringList characters;
         QVariantList chips;
         for (const CurriculumChar &c : lesson.chars) {
@@ -372,6 +368,8 @@ QVariantMap GrowthMapController::lessonSheet(int unit, int lesson) const
                       {QStringLiteral("locked"), found.locked}};
     if (found.locked) {
         sheet.insert(QStringLiteral("lockedText"), QStringLiteral("完成前一课后解锁，本课字单先可查看不可进入。"));
+    } else if (const std::optional<QString> wait = growthmap::lessonWaitText(found, volumeResult_->volume, plan_)) {
+        sheet.insert(QStringLiteral("waitText"), *wait);
     } else {
         sheet.insert(QStringLiteral("action"), found.completed ? QStringLiteral("复习本课") : QStringLiteral("进入本课"));
         sheet.insert(QStringLiteral("actionGlyph"), found.completed ? QStringLiteral("repeat") : QStringLiteral("play"));
@@ -388,11 +386,14 @@ void GrowthMapController::openLessonFromSheet(int unit, int lesson)
     try {
         found = volumeResult_->volume.lessonAt(unit, lesson);
     } catch (const std::exception &e) {
-        setError(errorMessage(e));
+        setError(shownText(errorMessage(e), kTryLater));
         return;
     }
     const std::optional<qint64> start = growthmap::sheetStart(found, plan_);
     if (!found.locked && !start)
+        return;
+    // The learn hub would refuse a lesson that is not today's: its sheet says when it opens.
+    if (growthmap::lessonWaitText(found, volumeResult_->volume, plan_))
         return;
     openLesson(found, start, found.completed);
 }
@@ -445,7 +446,7 @@ QCoro::Task<void> GrowthMapController::runOpenGlobalNext(QPointer<GrowthMapContr
     try {
         lesson = volume.lessonAt(target->unit, target->lesson);
     } catch (const std::exception &e) {
-        self->setError(errorMessage(e));
+        self->setError(shownText(errorMessage(e), kTryLater));
         co_return;
     }
 
@@ -454,7 +455,10 @@ QCoro::Task<void> GrowthMapController::runOpenGlobalNext(QPointer<GrowthMapContr
         if (const std::optional<DailyPlanTask> task = growthmap::learnTask(*self->plan_)) {
             if (growthmap::coursesLesson(self->plan_->course, lesson)) {
                 const QList<qint64> remaining = self->plan_->remainingFor(*task);
-                start = remaining.isEmpty() ? std::nullopt : std::optional(remaining.first());
+                // Today's lesson is done: the card now shown says so and when the next one opens.
+                if (remaining.isEmpty())
+                    co_return;
+                start = remaining.first();
             }
         }
     }

@@ -62,7 +62,7 @@ QString volumeGlyph(int volume)
 }
 
 StateLook lessonState(const CurriculumLesson &lesson, const std::optional<CurriculumLessonRef> &globalNextLesson,
-                      bool todaysCourse)
+                      bool todaysCourse, bool tomorrow)
 {
     StateLook look;
     if (lesson.locked)
@@ -71,6 +71,8 @@ StateLook lessonState(const CurriculumLesson &lesson, const std::optional<Curric
         look = {QStringLiteral("待复习"), kBlue, QStringLiteral("repeat")};
     else if (lesson.completed)
         look = {QStringLiteral("已完成"), kGreen, QStringLiteral("check")};
+    else if (tomorrow)
+        look = {QStringLiteral("明天学"), kOrange, QStringLiteral("sun")};
     else if (lesson.learnedCount < 1 && globalNextLesson && sameLesson(*globalNextLesson, lesson))
         look = {QStringLiteral("当前课"), kOrange, QStringLiteral("play")};
     else if (lesson.learnedCount < 1)
@@ -168,17 +170,53 @@ QVariantMap courseCard(const CurriculumVolume &shown, const std::optional<DailyP
         return {{QStringLiteral("kind"), QStringLiteral("incomplete")},
                 {QStringLiteral("text"), QStringLiteral("当前课进度数据不完整，本课未启动。请下拉重新加载。")}};
 
+    QVariantMap card{{QStringLiteral("kind"), QStringLiteral("course")},
+                     {QStringLiteral("title"), lessonCoordinates(lesson->volume, lesson->unit, lesson->lesson)},
+                     {QStringLiteral("subtitle"), QStringLiteral("当前课 · 固定 3 字 · 认练写测")},
+                     {QStringLiteral("chars"), charCards(*lesson)},
+                     {QStringLiteral("ctaEnabled"), start.has_value()}};
+    if (isPlanLesson) {
+        if (const std::optional<CurriculumLessonRef> next = lessonOfTomorrow(shown, plan))
+            card.insert(QStringLiteral("nextText"),
+                        QStringLiteral("明天开始学") + lessonCoordinates(next->volume, next->unit, next->lesson));
+    }
     QString cta;
     if (isPlanLesson && planCharacters.size() == task->charIds.size())
         cta = dailyPlanCta(*plan, *task, planCharacters);
     else
         cta = bracketed(curriculumLessonCta(*lesson, start));
-    return {{QStringLiteral("kind"), QStringLiteral("course")},
-            {QStringLiteral("title"), lessonCoordinates(lesson->volume, lesson->unit, lesson->lesson)},
-            {QStringLiteral("subtitle"), QStringLiteral("当前课 · 固定 3 字 · 认练写测")},
-            {QStringLiteral("chars"), charCards(*lesson)},
-            {QStringLiteral("cta"), cta},
-            {QStringLiteral("ctaEnabled"), start.has_value()}};
+    card.insert(QStringLiteral("cta"), cta);
+    return card;
+}
+
+std::optional<CurriculumLessonRef> lessonOfTomorrow(const CurriculumVolume &shown, const std::optional<DailyPlan> &plan)
+{
+    if (!plan)
+        return std::nullopt;
+    const std::optional<DailyPlanTask> task = learnTask(*plan);
+    if (!task || !plan->isTaskComplete(*task) || !shown.globalNextLesson)
+        return std::nullopt;
+    const CurriculumLessonRef &next = *shown.globalNextLesson;
+    const DailyCourse &today = plan->course;
+    if (next.volume == today.volume && next.unit == today.unit && next.lesson == today.lesson)
+        return std::nullopt;
+    return next;
+}
+
+std::optional<QString> lessonWaitText(const CurriculumLesson &lesson, const CurriculumVolume &shown,
+                                      const std::optional<DailyPlan> &plan)
+{
+    if (!plan || lesson.locked || lesson.completed || coursesLesson(plan->course, lesson))
+        return std::nullopt;
+    const std::optional<CurriculumLessonRef> tomorrow = lessonOfTomorrow(shown, plan);
+    if (tomorrow && sameLesson(*tomorrow, lesson))
+        return QStringLiteral("今天的课学完啦，这一课明天开始学。");
+    const std::optional<DailyPlanTask> task = learnTask(*plan);
+    if (task && plan->isTaskComplete(*task))
+        return QStringLiteral("今天的课学完啦，学完前面的课再来学这一课。");
+    const DailyCourse &today = plan->course;
+    return QStringLiteral("先学完今天的") + lessonCoordinates(today.volume, today.unit, today.lesson)
+           + QStringLiteral("，再来学这一课。");
 }
 
 std::optional<qint64> sheetStart(const CurriculumLesson &lesson, const std::optional<DailyPlan> &plan)

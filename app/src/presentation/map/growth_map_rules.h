@@ -26,8 +26,9 @@ struct StateLook {
 };
 
 // A lesson's state as the map shows it; `todaysCourse`: the plan's course names this lesson.
+// `tomorrow`: the lesson opens with tomorrow's plan (lessonOfTomorrow).
 StateLook lessonState(const CurriculumLesson &lesson, const std::optional<CurriculumLessonRef> &globalNextLesson,
-                      bool todaysCourse);
+                      bool todaysCourse, bool tomorrow = false);
 // A character's state; the chips' labels ("复习") or the larger cards' ("需复习").
 StateLook charState(CurriculumCharState state, bool card);
 
@@ -46,6 +47,14 @@ bool coursesLesson(const DailyCourse &course, const CurriculumLesson &lesson);
 // not agree) or "course", with the texts, the character cards and the button's text and state.
 QVariantMap courseCard(const CurriculumVolume &shown, const std::optional<DailyPlan> &plan,
                        const QList<Character> &planCharacters);
+
+// When the plan's learn task is done: the lesson the curriculum opens next, which tomorrow's plan
+// takes up ("明天开始学…"); none while today's lesson is still open or nothing follows it.
+std::optional<CurriculumLessonRef> lessonOfTomorrow(const CurriculumVolume &shown, const std::optional<DailyPlan> &plan);
+// Why an unlocked lesson cannot be entered today: the learn hub takes only the plan's course, so
+// with a plan every other lesson not yet completed waits for its day. None when it can be entered.
+std::optional<QString> lessonWaitText(const CurriculumLesson &lesson, const CurriculumVolume &shown,
+                                      const std::optional<DailyPlan> &plan);
 
 // Where a lesson's sheet starts: for today's course not yet completed, the first character left
 // of today's learn task; otherwise the lesson's own start (its review start when completed).
