@@ -128,14 +128,15 @@ Item {
                 strokeIndex: guide.currentStroke
                 progress: guide.progress
             }
-            // A faint model of the character over the strokes.
-            Text {
-                anchors.centerIn: parent
-                text: root.character
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 0.6 * root.size
-                font.bold: true
+            // A faint model of the character over the strokes, laid over the box they cover.
+            StrokeCanvas {
+                objectName: "stroke-guide-model"
+                anchors.fill: parent
+                part: StrokeCanvas.Model
+                character: root.character
                 color: Qt.rgba(0xE9 / 255, 0x5B / 255, 0x3F / 255, 0.1)
+                font.family: AppTheme.fontFamily
+                font.bold: true
             }
         }
 
