@@ -23,7 +23,7 @@ Flickable {
     readonly property real topMargin: sideBySide ? 4 : 8
     readonly property real bottomMargin: sideBySide ? 4 : 24
     // What the guide adds around its box: its header and its replay row.
-    readonly property real guideChrome: guide.implicitHeight - guide.size
+    readonly property real guideChrome: guide.chromeHeight
     readonly property real gridSide: sideBySide
         ? Math.max(200, Math.min(280, height - topMargin - bottomMargin - 8 - clear.height, innerWidth - 300))
         : Math.max(240, Math.min(280, innerWidth))
@@ -50,6 +50,7 @@ Flickable {
 
         LearnStepHeader {
             id: header
+            objectName: "learn-write-header"
             width: root.sideBySide ? root.leftWidth : parent.width
             character: root.character.char || ""
             title: "写一写"

@@ -79,19 +79,15 @@ QString TraceController::clearHint() const
 
 void TraceController::down(double x, double y, double timestampMs)
 {
+    // A character traced stroke by stroke is finished: its ink stays as it is until "清除重描".
+    if (traced_ && strokeCheckActive())
+        return;
     startedAt_ = timestampMs;
     lastPoint_ = QPointF(x, y);
     pathLength_ = 0;
     leftGrid_ = !insideWritingGuide(x, y, gridSide_);
-    if (const CharacterStrokeData *data = strokeData()) {
-        // A pen that goes down on a finished character starts it over.
-        if (kept_.size() >= data->totalStrokes()) {
-            restartAttempt();
-            emit changed();
-        }
-        if (kept_.isEmpty())
-            attemptStartedAt_ = timestampMs;
-    }
+    if (strokeCheckActive() && kept_.isEmpty())
+        attemptStartedAt_ = timestampMs;
     running_ = {toModelUnit(QPointF(x, y), gridSide_)};
     emit inkChanged();
 }

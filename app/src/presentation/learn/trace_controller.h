@@ -20,7 +20,8 @@ struct CharacterStrokeData;
 // writes the strokes in order; a stroke that matches the next expected one stays inked and the
 // following one is shown, a stroke that does not is named for another try and its ink is handed
 // to the fading layer. The character counts once every stroke matched and the whole trace keeps
-// the basic rule (inside the grid, long enough, not too quick). Without stroke data, or with the
+// the basic rule (inside the grid, long enough, not too quick); strokes after that are not taken
+// until the trace is cleared. Without stroke data, or with the
 // check switched off, the basic rule alone decides on every finished trace, and every trace stays
 // inked. Ink is kept until the trace is cleared or a new character begins.
 //

@@ -17,6 +17,8 @@ Item {
     signal completed()
 
     readonly property alias guide: guide
+    // The height the guide adds above and below its box (its header and its replay row).
+    readonly property real chromeHeight: guide.hasData ? headerRow.implicitHeight + controls.implicitHeight + 2 * content.spacing : 0
 
     implicitWidth: Math.max(size, controls.implicitWidth)
     implicitHeight: guide.hasData ? content.implicitHeight : size
@@ -69,6 +71,7 @@ Item {
         spacing: 10
 
         Row {
+            id: headerRow
             objectName: "stroke-guide-header"
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8

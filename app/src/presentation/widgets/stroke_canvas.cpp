@@ -164,12 +164,12 @@ void StrokeCanvas::paintNextStroke(QPainter *painter) const
     if (line.isEmpty())
         return;
     QColor faint = color_;
-    faint.setAlphaF(0.28 * color_.alphaF());
+    faint.setAlphaF(0.2 * color_.alphaF());
     painter->setPen(QPen(faint, 0.05 * size, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter->drawPath(strokes::fullPath(stroke, size));
 
     QColor mark = color_;
-    mark.setAlphaF(0.7 * color_.alphaF());
+    mark.setAlphaF(0.5 * color_.alphaF());
     const double length = strokes::pathLength(stroke, size);
     const double reach = std::min(length, std::max(0.3 * length, 0.12 * size));
     const QPointF tip = strokes::pointAtLength(stroke, size, reach);

@@ -16,7 +16,7 @@ namespace {
 
 // A bend of less than this (degrees) is rounded; more is a corner.
 constexpr double kGentleTurn = 50;
-constexpr int kCurvePieces = 8;
+constexpr int kCurvePieces = 16;
 
 double turnAt(const QPointF &a, const QPointF &b, const QPointF &c)
 {
@@ -46,14 +46,17 @@ QList<QPointF> centreline(const Stroke &stroke, double size)
         }
         const QPointF before = scaled(stroke.points[i - 1], size);
         const QPointF after = scaled(stroke.points[i + 1], size);
-        if (before == p || p == after || turnAt(before, p, after) >= kGentleTurn) {
+        // A hook's turn is a corner however slight.
+        const bool hook = i == n - 2 && stroke.name.endsWith(QStringLiteral("钩"));
+        if (hook || before == p || p == after || turnAt(before, p, after) >= kGentleTurn) {
             line.append(p);
             continue;
         }
-        // A quadratic curve from the middle of the segment before to the middle of the one after,
-        // pulled towards the point.
-        const QPointF from = (before + p) / 2;
-        const QPointF to = (p + after) / 2;
+        // A quadratic curve pulled towards the point, from as far before it as after it (half the
+        // shorter segment), so that the turn is spread evenly along the curve.
+        const double reach = std::min(QLineF(before, p).length(), QLineF(p, after).length()) / 2;
+        const QPointF from = p + (before - p) * (reach / QLineF(before, p).length());
+        const QPointF to = p + (after - p) * (reach / QLineF(p, after).length());
         for (int k = 0; k <= kCurvePieces; ++k) {
             const double t = double(k) / kCurvePieces;
             line.append(from * (1 - t) * (1 - t) + p * 2 * t * (1 - t) + to * t * t);
@@ -164,12 +167,14 @@ QPainterPath fittedGlyph(const QString &character, const QFont &font, const QRec
         return {};
     double sx = target.width() / g.width();
     double sy = target.height() / g.height();
-    // A glyph much flatter or narrower than the strokes' box keeps its own proportions closer.
+    // A glyph much flatter or narrower than the strokes' box keeps its own proportions closer: it
+    // spans the box along the box's longer side and stays centred across it (the bold 一 is
+    // thicker than a pen line).
     constexpr double kMaxStretch = 1.35;
-    if (sx > sy * kMaxStretch)
-        sx = sy * kMaxStretch;
-    else if (sy > sx * kMaxStretch)
-        sy = sx * kMaxStretch;
+    if (target.width() >= target.height())
+        sy = std::clamp(sy, sx / kMaxStretch, sx * kMaxStretch);
+    else
+        sx = std::clamp(sx, sy / kMaxStretch, sy * kMaxStretch);
     QTransform fit;
     fit.translate(target.center().x(), target.center().y());
     fit.scale(sx, sy);

@@ -13,8 +13,8 @@ namespace mt::strokes {
 // A stroke's points in the pixels of a writing box of side `size`.
 QPointF scaled(const StrokePoint &point, double size);
 // The line the pen follows, in pixels: the stroke's points, where a gentle bend (the slight arch
-// of a 横, the sweep of a 撇) is rounded into a curve through the middles of its two segments and a
-// real turn (the corner of a 横折, a hook) stays a corner. Dense enough to be drawn as straight
+// of a 横, the sweep of a 撇) is rounded into a curve around the point and a real turn (the corner
+// of a 横折, a hook) stays a corner. Dense enough to be drawn as straight
 // pieces; it starts on the first point and ends on the last.
 QList<QPointF> centreline(const Stroke &stroke, double size);
 // The whole pen line of a stroke; empty for a stroke without points.
@@ -31,8 +31,9 @@ QPainterPath smoothPolyline(const QList<QPointF> &points);
 
 // The box the character's strokes cover when drawn with a pen of that width, in pixels.
 QRectF inkBounds(const CharacterStrokeData &data, double size, double penWidth);
-// The character's outline in that font, stretched onto the target box (the two scales kept within
-// a third of each other, centred in the box), so a font's glyph lies over the strokes.
+// The character's outline in that font, stretched onto the target box so that a font's glyph lies
+// over the strokes: centred, along the box's longer side exactly, across it as near as the two
+// scales allow (kept within a third of each other).
 QPainterPath fittedGlyph(const QString &character, const QFont &font, const QRectF &target);
 
 // The stroke's width at a fraction of its length (0 to 1), as a factor of the pen's width, after
