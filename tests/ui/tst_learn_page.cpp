@@ -467,6 +467,8 @@ void TestLearnPage::writeStepInk()
     QTRY_VERIFY(isInk(pixel(env.ui->grab(QStringLiteral("learn_page_write_out_") + size), QPointF(origin.x() + side * 0.85, y))));
     const QImage pulled = env.ui->grab(QStringLiteral("learn_page_write_out_") + size);
     QVERIFY(!isInk(pixel(pulled, QPointF(origin.x() + side + 20, y))));
+    // The grid's border stays drawn over by no ink.
+    QVERIFY(!isInk(pixel(pulled, QPointF(origin.x() + side - 1, y))));
     QTest::mouseRelease(&env.ui->view, Qt::LeftButton, {}, QPoint(int(origin.x() + side + 40), int(y)), 30);
     QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("第 1 笔再试一次"));
 

@@ -156,6 +156,7 @@ Flickable {
                 part: TraceInk.Kept
                 color: AppTheme.palette.primary
                 radius: grid.radius
+                border: grid.border.width
             }
             // A stroke named for another try fades away.
             TraceInk {
@@ -166,6 +167,7 @@ Flickable {
                 part: TraceInk.Rejected
                 color: AppTheme.palette.mutedText
                 radius: grid.radius
+                border: grid.border.width
                 opacity: 0
                 NumberAnimation on opacity {
                     id: fade

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace mt {
 
@@ -54,6 +55,15 @@ void TraceInk::setRadius(double radius)
     update();
 }
 
+void TraceInk::setBorder(double border)
+{
+    if (border == border_)
+        return;
+    border_ = border;
+    emit borderChanged();
+    update();
+}
+
 void TraceInk::paint(QPainter *painter)
 {
     if (!controller_)
@@ -63,7 +73,8 @@ void TraceInk::paint(QPainter *painter)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath grid;
-    grid.addRoundedRect(QRectF(0, 0, width(), height()), radius_, radius_);
+    grid.addRoundedRect(QRectF(0, 0, width(), height()).adjusted(border_, border_, -border_, -border_),
+                        std::max(0.0, radius_ - border_), std::max(0.0, radius_ - border_));
     painter->setClipPath(grid);
     QPen pen(color_, kWidthShare * box.width(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter->setPen(pen);

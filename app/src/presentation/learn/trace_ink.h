@@ -21,8 +21,9 @@ class TraceInk : public QQuickPaintedItem {
     Q_PROPERTY(mt::TraceController *controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(Part part READ part WRITE setPart NOTIFY partChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
-    // Corner radius of the grid the ink is clipped to.
+    // Corner radius of the grid the ink is clipped to, and the grid's border the ink stays inside.
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    Q_PROPERTY(double border READ border WRITE setBorder NOTIFY borderChanged)
 
 public:
     enum Part { Kept, Rejected };
@@ -41,6 +42,8 @@ public:
     void setColor(const QColor &color);
     double radius() const { return radius_; }
     void setRadius(double radius);
+    double border() const { return border_; }
+    void setBorder(double border);
 
     void paint(QPainter *painter) override;
 
@@ -49,12 +52,14 @@ signals:
     void partChanged();
     void colorChanged();
     void radiusChanged();
+    void borderChanged();
 
 private:
     QPointer<TraceController> controller_;
     Part part_ = Kept;
     QColor color_ = QColor::fromRgba(0xFFE95B3F);
     double radius_ = 24;
+    double border_ = 0;
 };
 
 } // namespace mt
