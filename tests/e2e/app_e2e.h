@@ -15,6 +15,7 @@
 #include "state/auth_notifier.h"
 #include "support/reference_server.h"
 #include "support/test_env.h"
+#include "ui/pen_input.h"
 #include "ui/ui_harness.h"
 
 #include <QQmlApplicationEngine>
@@ -150,19 +151,14 @@ struct App {
         QQuickItem *t = item(name);
         return t ? t->property("text").toString() : QString();
     }
-    // One stroke with the mouse across the writing grid, 400 ms of event time.
-    void trace()
+    // The character's strokes with the mouse on the writing grid, in order along the guide.
+    void trace(const QString &character)
     {
         QQuickItem *grid = item(QStringLiteral("learn-write-canvas"));
         QVERIFY(grid);
-        const double side = grid->width();
-        const auto at = [grid](double x, double y) { return grid->mapToScene(QPointF(x, y)).toPoint(); };
-        settleLayout(window);
-        QTest::mousePress(window, Qt::LeftButton, {}, at(side * 0.3, side * 0.3), 20);
-        QTest::mouseMove(window, at(side * 0.4, side * 0.4), 100);
-        QTest::mouseMove(window, at(side * 0.5, side * 0.5), 100);
-        QTest::mouseMove(window, at(side * 0.6, side * 0.6), 100);
-        QTest::mouseRelease(window, Qt::LeftButton, {}, at(side * 0.7, side * 0.6), 100);
+        const QList<PenStroke> strokes = strokesAlongGuide(character, grid->width());
+        QVERIFY2(!strokes.isEmpty(), qPrintable(character));
+        drawOnGrid(window, grid, strokes);
     }
     // The window's pixels, saved as <name>.png among the screenshots, once the inputs' short label
     // animations have ended.
@@ -212,7 +208,7 @@ inline void learnCharacter(App &app, LearnSessionController *page, const QString
         if (QTest::currentTestFailed())
             return;
     }
-    app.trace();
+    app.trace(character);
     QVERIFY(page->traced());
     if (!shots.isEmpty())
         app.grab(shots + QStringLiteral("_write"));

@@ -151,13 +151,20 @@ private slots:
 
         const QStringList lesson{QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("山")};
         for (int n = 0; n < lesson.size(); ++n) {
-            const auto strokesOfShan = [&app] {
-                // 山 animates from the packaged stroke data: caught in its second stroke.
+            const auto strokesOfShan = [&app, page] {
+                // 山 animates from the packaged stroke data: caught in its second stroke, with the
+                // child's first stroke inked on the grid and the second one hinted.
                 auto *guide = app.item("learn-stroke-guide")->findChild<StrokeGuideController *>();
                 QVERIFY(guide && guide->hasData());
                 QCOMPARE(guide->strokeCount(), 3);
+                QQuickItem *grid = app.item("learn-write-canvas");
+                drawOnGrid(app.window, grid, {strokesAlongGuide(QStringLiteral("山"), grid->width()).first()});
+                QCOMPARE(page->tracedStrokeCount(), 1);
+                QCOMPARE(app.text("learn-write-feedback-text"), QStringLiteral("第 1 笔写对了，接着写第 2 笔"));
+                guide->replay();
                 QTRY_VERIFY_WITH_TIMEOUT(guide->currentStroke() == 1 && guide->progress() > 0.55, 5000);
                 app.grab(QStringLiteral("e2e_learn_write_strokes"));
+                page->clearTrace();
             };
             learnCharacter(app, page, lesson[n], n == 0 ? QStringLiteral("e2e_learn") : QString(),
                            n == 2 ? std::function<void()>(strokesOfShan) : std::function<void()>());

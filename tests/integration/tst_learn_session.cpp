@@ -118,17 +118,22 @@ void TestLearnSession::gateRefusesEachStepUntilItsConditionHolds()
 
     page.nextStep();
     QCOMPARE(env.messages.takeLast(), QStringLiteral("先描一描这个字吧"));
+    // The character has stroke data: one line is not enough, the strokes in order are.
+    QVERIFY(page.strokeCheckActive());
     page.traceDown(20, 20, 0);
     page.traceMove(120, 20, 100);
     page.traceUp(120, 20, 400);
+    QVERIFY(!page.traced());
+    page.nextStep();
+    QCOMPARE(env.messages.takeLast(), QStringLiteral("先描一描这个字吧"));
+    page.clearTrace();
+    env.traceCurrentCharacter();
     QVERIFY(page.traced());
     page.clearTrace();
     QVERIFY(!page.traced());
     page.nextStep();
     QCOMPARE(env.messages.takeLast(), QStringLiteral("先描一描这个字吧"));
-    page.traceDown(20, 20, 0);
-    page.traceMove(120, 20, 100);
-    page.traceUp(120, 20, 400);
+    env.traceCurrentCharacter();
     page.nextStep();
     QCOMPARE(page.step(), QStringLiteral("test"));
     QCOMPARE(page.primaryActionLabel(), QStringLiteral("完成学习"));
@@ -537,6 +542,7 @@ void TestLearnSession::tracing_data()
                                                             << true << true;
 }
 
+// The basic rule, which the parent's lenient choice restores for every character.
 void TestLearnSession::tracing()
 {
     QFETCH(QString, events);
@@ -545,6 +551,7 @@ void TestLearnSession::tracing()
     SessionEnv env;
     LearnSessionController &page = env.open();
     page.setWritingGridSide(260);
+    page.setStrokeAwareTracing(false);
     if (tracedBefore) {
         page.traceDown(10, 10, 0);
         page.traceMove(100, 10, 100);
@@ -570,13 +577,14 @@ void TestLearnSession::tracing()
 namespace {
 
 // A pen stroke along stroke `number` (1-based) of the character, in the pixels of a grid of side
-// 260 where the model character fills the middle 0.7; reversed when asked.
+// 260 (the stroke data's unit square is its model box); reversed when asked.
 QString penAlong(const QString &character, int number, bool reverse, double startMs, double durationMs)
 {
     const Stroke &stroke = StrokeDataRepository::getStrokeData(character)->strokes[number - 1];
+    const QRectF box = writingModelBox(260);
     QList<QPointF> points;
     for (const StrokePoint &p : stroke.points)
-        points.append(QPointF(39 + 182 * p.x, 39 + 182 * p.y));
+        points.append(box.topLeft() + QPointF(box.width() * p.x, box.height() * p.y));
     if (reverse)
         std::reverse(points.begin(), points.end());
     QStringList events;
@@ -622,13 +630,12 @@ void TestLearnSession::strokeAwareTracing_data()
     QTest::newRow("tried again after a miss") << true << "1 2r 2 3" << true << 3 << "已经描过一遍";
     QTest::newRow("a stroke leaving the grid") << true << "1 2x" << false << 1 << "第 2 笔再试一次";
     QTest::newRow("too quick for the basic rule, starts over") << true << "fast" << false << 0 << "按笔顺一笔一笔描这个字";
-    QTest::newRow("a new stroke after the last starts over") << true << "1 2 3 1" << false << 1
-                                                             << "第 1 笔写对了，接着写第 2 笔";
+    QTest::newRow("a stroke after the last is not taken") << true << "1 2 3 1r" << true << 3 << "已经描过一遍";
     QTest::newRow("basic rule: one reversed stroke is enough") << false << "1r" << true << 0 << "已经描过一遍";
 }
 
-// The write step following the strokes of 山 (packaged stroke data), and the basic rule when the
-// account keeps the default.
+// The write step following the strokes of 山 (packaged stroke data), which the page does unless told
+// otherwise, and the basic rule when the parent chose it.
 void TestLearnSession::strokeAwareTracing()
 {
     QFETCH(bool, strokeAware);
@@ -643,6 +650,7 @@ void TestLearnSession::strokeAwareTracing()
     LearnSessionController &page = env.open();
     QCOMPARE(page.currentCharacter().value("char").toString(), QStringLiteral("山"));
     page.setWritingGridSide(260);
+    QVERIFY(page.strokeAwareTracing());
     page.setStrokeAwareTracing(strokeAware);
     QCOMPARE(page.strokeCheckActive(), strokeAware);
     double t = 0;

@@ -8,6 +8,7 @@
 #include "presentation/learn/learn_session_controller.h"
 #include "state/character_notifier.h"
 #include "support/learn_server.h"
+#include "support/pen_traces.h"
 #include "support/scripted_player.h"
 #include "support/services_fixture.h"
 #include "support/test_env.h"
@@ -104,13 +105,22 @@ struct LearnSessionEnv : ServicesEnv {
             return false;
         await(std::move(tapping));
         page->nextStep();
-        page->traceDown(20, 20, 1000);
-        page->traceMove(120, 20, 1100);
-        page->traceUp(120, 20, 1400);
+        traceCurrentCharacter();
         page->nextStep();
         if (page->step() != QLatin1String("test") || !endVoice())
             return false;
         return QTest::qWaitFor([this] { return page->testPromptPlayed(); }, 10000);
+    }
+
+    // The write step as a child who follows the guide does it: every stroke in order, or one
+    // long line for a character without stroke data.
+    void traceCurrentCharacter()
+    {
+        const QString character = page->currentCharacter().value("char").toString();
+        QList<PenStroke> strokes = strokesAlongGuide(character, page->writingGridSide());
+        if (strokes.isEmpty())
+            strokes = {{{QPointF(20, 20), 0}, {QPointF(120, 20), 100}, {QPointF(120, 20), 400}}};
+        replayTrace(*page, strokes);
     }
 
     qint64 wrongOption() const

@@ -1,7 +1,9 @@
 // The learn session page from the real QML module, its controller fed by the scriptable HTTPS
 // server through a root scope over a real store, voices played by scripted players: one lesson
 // walked through the four steps and the summary by clicking the real controls and tracing on the
-// grid with real mouse events, a body text in place of the steps, and a narrow window.
+// grid with real mouse events, a body text in place of the steps, and a narrow window; the write
+// step's guided trace and the parent's basic rule, and its ink and layout in the pixels of small
+// and default windows.
 
 #include "app/app_scope.h"
 #include "core/audio/audio_player_manager.h"
@@ -13,6 +15,7 @@
 #include "support/learn_server.h"
 #include "support/scripted_player.h"
 #include "support/test_env.h"
+#include "ui/pen_input.h"
 #include "ui_harness.h"
 
 #include <QJsonArray>
@@ -141,25 +144,36 @@ struct LearnPageEnv : ServicesEnv {
         QTest::mouseRelease(&ui->view, Qt::LeftButton, {}, at(to), 100);
     }
 
-    // A drag along a stroke of the model character (stroke data in the model's unit square), or
-    // against it; 30 ms between events.
-    void traceStroke(const Stroke &stroke, bool reverse)
+    // Pen strokes drawn with the mouse on the writing grid.
+    void draw(const QList<PenStroke> &strokes)
     {
-        QQuickItem *grid = item(QStringLiteral("learn-write-canvas"));
-        const QRectF box = writingModelBox(grid->width());
-        QList<QPointF> points;
-        for (const StrokePoint &p : stroke.points)
-            points.append(box.topLeft() + QPointF(p.x * box.width(), p.y * box.height()));
-        if (reverse)
-            std::reverse(points.begin(), points.end());
-        const auto at = [grid](QPointF p) { return grid->mapToScene(p).toPoint(); };
-        settleLayout(&ui->view);
-        QTest::mousePress(&ui->view, Qt::LeftButton, {}, at(points.first()), 20);
-        for (qsizetype i = 1; i < points.size(); ++i) {
-            for (int k = 1; k <= 3; ++k)
-                QTest::mouseMove(&ui->view, at(points[i - 1] + (points[i] - points[i - 1]) * (k / 3.0)), 30);
-        }
-        QTest::mouseRelease(&ui->view, Qt::LeftButton, {}, at(points.last()), 30);
+        drawOnGrid(&ui->view, item(QStringLiteral("learn-write-canvas")), strokes);
+    }
+    // The current character's strokes along the guide, in order (`reversed`: 1-based strokes drawn
+    // from their end), or only stroke `only` (1-based) when given.
+    void traceAlongGuide(QList<int> reversed = {}, int only = 0)
+    {
+        const QString character = controller->currentCharacter().value("char").toString();
+        QList<PenStroke> strokes = strokesAlongGuide(character, item(QStringLiteral("learn-write-canvas"))->width(), reversed);
+        if (only > 0)
+            strokes = {strokes.value(only - 1)};
+        draw(strokes);
+    }
+
+    // Recognize and practice of the current character, through the page's actions, up to the
+    // write step.
+    bool walkToWrite()
+    {
+        controller->playChar();
+        if (!endVoice() || !QTest::qWaitFor([this] { return controller->pronunciationPlayed(); }, 10000))
+            return false;
+        controller->understandMeaning();
+        controller->nextStep();
+        controller->tapWord(targetWordCard());
+        if (!endVoice() || !QTest::qWaitFor([this] { return controller->wordChosen(); }, 10000))
+            return false;
+        controller->nextStep();
+        return QTest::qWaitFor([this] { return item(QStringLiteral("learn-write-canvas")) != nullptr; }, 10000);
     }
 
     int targetWordCard() const
@@ -187,53 +201,58 @@ private slots:
     void lessonThroughTheFourStepsToTheSummary();
     void bodyTextReplacesTheSteps();
     void narrowWindow();
-    void strokeAwareWriteStep();
+    void writeStepFollowsTheStrokesUnlessTheParentChoseTheBasicRule();
+    void writeStepInk_data();
+    void writeStepInk();
 };
 
-// With the account's choice set to follow the strokes, the write step of 山 (packaged stroke data)
-// names a reversed first stroke and passes a drag along its three strokes in order.
-void TestLearnPage::strokeAwareWriteStep()
+// The write step of 山 (packaged stroke data) follows the strokes unless the parent chose otherwise:
+// a reversed first stroke is named, the three strokes in order pass; with the parent's basic rule
+// one line is enough again.
+void TestLearnPage::writeStepFollowsTheStrokesUnlessTheParentChoseTheBasicRule()
 {
     LearnPageEnv env;
     QJsonObject shan = goldenCharacter(3);
     shan.insert("id", 1);
     env.routes->set("GET", QStringLiteral("/characters/1"), ScriptedReply::ok(shan));
-    QVERIFY(env.open(QSize(1024, 1100)));
+    QVERIFY(env.open(QSize(1024, 720)));
     auto *setting = env.ui->root()->findChild<StrokeTracingSetting *>();
     QVERIFY(setting);
-    QVERIFY(!setting->strokeAware());
-    setting->setStrokeAware(true);
+    QVERIFY(setting->strokeAware());
     QVERIFY(env.controller->strokeAwareTracing());
 
     QTRY_COMPARE(env.text("learn-character-glyph"), QStringLiteral("山"));
-    QVERIFY(env.click("learn-character-audio"));
-    QVERIFY(env.endVoice());
-    QTRY_VERIFY(env.controller->pronunciationPlayed());
-    QVERIFY(env.click("learn-meaning"));
-    QVERIFY(env.click("learn-primary-action"));
-    QTRY_COMPARE(env.controller->step(), QStringLiteral("practice"));
-    QTRY_VERIFY(env.item("learn-use-section") != nullptr);
-    QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(env.targetWordCard())));
-    QVERIFY(env.endVoice());
-    QTRY_VERIFY(env.controller->wordChosen());
-    QVERIFY(env.click("learn-primary-action"));
-    QTRY_COMPARE(env.controller->step(), QStringLiteral("write"));
-    QTRY_VERIFY(env.item("learn-write-canvas") != nullptr);
+    QVERIFY(env.walkToWrite());
     QVERIFY(env.controller->strokeCheckActive());
     QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("按笔顺一笔一笔描这个字"));
+    QCOMPARE(env.item("learn-write-next-stroke")->property("strokeIndex").toInt(), 0);
 
-    const CharacterStrokeData *data = StrokeDataRepository::getStrokeData(QStringLiteral("山"));
-    env.traceStroke(data->strokes[0], true);
+    env.traceAlongGuide({1}, 1);
     QVERIFY(!env.controller->traced());
     QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("第 1 笔再试一次"));
-    env.traceStroke(data->strokes[0], false);
+    QCOMPARE(env.item("learn-write-next-stroke")->property("strokeIndex").toInt(), 0);
+    env.traceAlongGuide({}, 1);
     QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("第 1 笔写对了，接着写第 2 笔"));
-    env.traceStroke(data->strokes[1], false);
-    env.traceStroke(data->strokes[2], false);
+    QCOMPARE(env.item("learn-write-next-stroke")->property("strokeIndex").toInt(), 1);
+    env.traceAlongGuide({}, 2);
+    env.traceAlongGuide({}, 3);
     QVERIFY(env.controller->traced());
+    QVERIFY(!env.item("learn-write-next-stroke")->isVisible());
     QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("已经描过一遍"));
     QCOMPARE(UiView::accessibleName(env.item("learn-write-canvas-semantics")), QStringLiteral("田字格，已经描过一遍"));
     env.ui->grab(QStringLiteral("learn_page_write_strokes"));
+
+    // The parent's basic rule: one line is enough, and no stroke is hinted.
+    setting->setStrokeAware(false);
+    QVERIFY(!env.controller->strokeAwareTracing());
+    QVERIFY(env.click("learn-write-clear"));
+    QVERIFY(!env.controller->traced());
+    QVERIFY(!env.item("learn-write-next-stroke")->isVisible());
+    const double side = env.item("learn-write-canvas")->width();
+    env.trace(QPointF(side * 0.3, side * 0.3), QPointF(side * 0.5, side * 0.5), QPointF(side * 0.7, side * 0.6));
+    QVERIFY(env.controller->traced());
+    QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("已经描过一遍"));
+    QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
 }
 
 void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
@@ -282,8 +301,8 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
             env.ui->grab(QStringLiteral("learn_page_practice"));
         QVERIFY(env.click("learn-primary-action"));
 
-        // Write: a stroke that leaves the grid and comes back is still followed, and fails; a
-        // stroke inside lasting 400 ms passes.
+        // Write: a stroke that leaves the grid and comes back is still followed, and is named for
+        // another try; the strokes in order along the guide pass.
         QTRY_COMPARE(env.controller->step(), QStringLiteral("write"));
         QTRY_VERIFY(env.item("learn-write-canvas") != nullptr);
         const double side = env.item("learn-write-canvas")->width();
@@ -291,8 +310,8 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         QVERIFY(!env.item("learn-write-clear")->isEnabled());
         env.trace(QPointF(side / 2, side / 2), QPointF(side + 40, side / 2), QPointF(side / 2, side / 3));
         QVERIFY(!env.controller->traced());
-        QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("用手指沿着浅色字描一遍"));
-        env.trace(QPointF(side * 0.3, side * 0.3), QPointF(side * 0.5, side * 0.5), QPointF(side * 0.7, side * 0.6));
+        QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("第 1 笔再试一次"));
+        env.traceAlongGuide();
         QVERIFY(env.controller->traced());
         QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("已经描过一遍"));
         QCOMPARE(UiView::accessibleName(env.item("learn-write-canvas-semantics")), QStringLiteral("田字格，已经描过一遍"));
@@ -381,6 +400,105 @@ void TestLearnPage::bodyTextReplacesTheSteps()
     env.ui->grab(QStringLiteral("learn_page_content_issue"));
     QVERIFY(env.click("learn-back"));
     QCOMPARE(env.navigation->at(0).at(0).toString(), QStringLiteral("/learn"));
+    QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
+}
+
+void TestLearnPage::writeStepInk_data()
+{
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1024 x 600") << QSize(1024, 600);
+    QTest::newRow("1024 x 720") << QSize(1024, 720);
+    QTest::newRow("1280 x 800") << QSize(1280, 800);
+}
+
+// The write step of 日 in a small and in desktop windows: the character, the guide, the whole grid,
+// its controls and the primary action are in view without scrolling. On the grid: the first
+// stroke's start is hinted; a stroke pulled out of the grid is inked inside it only; a recorded
+// honest trace leaves the theme's ink along the finger's way, and "清除重描" takes it away.
+void TestLearnPage::writeStepInk()
+{
+    QFETCH(QSize, window);
+    LearnPageEnv env;
+    QVERIFY(env.open(window));
+    QTRY_COMPARE(env.text("learn-character-glyph"), QStringLiteral("日"));
+    QVERIFY(env.walkToWrite());
+    settleLayout(&env.ui->view);
+    const auto sceneRect = [&env](const QString &name) {
+        QQuickItem *found = env.item(name);
+        return found ? QRectF(found->mapToScene(QPointF(0, 0)), found->size()) : QRectF();
+    };
+    const QString size = QStringLiteral("%1x%2").arg(window.width()).arg(window.height());
+    QQuickItem *step = env.item(QStringLiteral("learn-write-step"));
+    QVERIFY(step->property("contentHeight").toDouble() <= step->height() + 1);
+    const QRectF stepArea = sceneRect(QStringLiteral("learn-write-step"));
+    for (const QString &name : {QStringLiteral("learn-write-header"), QStringLiteral("stroke-guide-box"),
+                                QStringLiteral("learn-write-canvas"), QStringLiteral("learn-write-feedback"),
+                                QStringLiteral("learn-write-clear")}) {
+        const QRectF r = sceneRect(name);
+        QVERIFY2(!r.isEmpty() && stepArea.adjusted(-0.5, -0.5, 0.5, 0.5).contains(r),
+                 qPrintable(name + QStringLiteral(" at %1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+    }
+    const QRectF primary = sceneRect(QStringLiteral("learn-primary-action"));
+    QVERIFY(QRectF(QPointF(0, 0), QSizeF(window)).contains(primary));
+    QVERIFY(stepArea.bottom() <= primary.top());
+    QQuickItem *grid = env.item(QStringLiteral("learn-write-canvas"));
+    const double side = grid->width();
+    QVERIFY2(side >= 240, qPrintable(QString::number(side)));
+
+    const QPointF origin = grid->mapToScene(QPointF(0, 0));
+    const QRectF box = writingModelBox(side);
+    const auto at = [&](double x, double y) { return origin + box.topLeft() + QPointF(x * box.width(), y * box.height()); };
+    const auto pixel = [&env](const QImage &image, QPointF scenePoint) {
+        return env.ui->pixelAt(image, scenePoint.toPoint());
+    };
+    const QColor ink(0xE9, 0x5B, 0x3F);
+    const auto isInk = [&ink](const QColor &c) { return sameColor(c, ink, 12); };
+
+    // The first stroke's start point is marked, faintly; no ink yet.
+    const QImage hinted = env.ui->grab(QStringLiteral("learn_page_write_hint_") + size);
+    const QColor start = pixel(hinted, at(0.25, 0.15));
+    QVERIFY2(start.red() > 200 && start.green() > 110 && start.green() < 200 && !isInk(start), qPrintable(start.name()));
+
+    // A stroke pulled out of the grid: while the finger is down its ink reaches the edge and stops.
+    const double y = origin.y() + side * 0.32;
+    QTest::mousePress(&env.ui->view, Qt::LeftButton, {}, QPoint(int(origin.x() + side * 0.6), int(y)), 20);
+    for (int k = 1; k <= 8; ++k)
+        QTest::mouseMove(&env.ui->view, QPoint(int(origin.x() + side * 0.6 + k * (side * 0.4 + 40) / 8), int(y)), 30);
+    QTRY_VERIFY(isInk(pixel(env.ui->grab(QStringLiteral("learn_page_write_out_") + size), QPointF(origin.x() + side * 0.85, y))));
+    const QImage pulled = env.ui->grab(QStringLiteral("learn_page_write_out_") + size);
+    QVERIFY(!isInk(pixel(pulled, QPointF(origin.x() + side + 20, y))));
+    // The grid's border stays drawn over by no ink.
+    QVERIFY(!isInk(pixel(pulled, QPointF(origin.x() + side - 1, y))));
+    QTest::mouseRelease(&env.ui->view, Qt::LeftButton, {}, QPoint(int(origin.x() + side + 40), int(y)), 30);
+    QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("第 1 笔再试一次"));
+
+    // The recorded honest trace: inked along the finger's way, in the theme's colour.
+    const RecordedTrace honest = loadRecordedTrace(QStringLiteral("ri-honest"));
+    QVERIFY(!honest.strokes.isEmpty());
+    const QList<PenStroke> strokes = onGrid(honest, side);
+    env.draw(strokes);
+    QVERIFY(env.controller->traced());
+    QTRY_COMPARE(env.item("learn-write-rejected-ink")->opacity(), 0.0);
+    const QImage inked = env.ui->grab(QStringLiteral("learn_page_write_ink_") + size);
+    int points = 0;
+    int onInk = 0;
+    for (const PenStroke &stroke : strokes) {
+        for (qsizetype i = 0; i < stroke.size(); i += 6) {
+            ++points;
+            // On the line or at its antialiased edge (a pointer position rounds to whole pixels).
+            onInk += sameColor(pixel(inked, origin + stroke[i].at), ink, 40) ? 1 : 0;
+        }
+    }
+    QVERIFY(points > 40);
+    QCOMPARE(onInk, points);
+    // Inside the upper box of 日 there is no ink, nor where the pulled stroke left the grid.
+    QVERIFY(!isInk(pixel(inked, at(0.5, 0.32))));
+    QVERIFY(!isInk(pixel(inked, QPointF(origin.x() + side * 0.85, y))));
+
+    QVERIFY(env.click("learn-write-clear"));
+    const QImage cleared = env.ui->grab(QStringLiteral("learn_page_write_cleared_") + size);
+    QVERIFY(!isInk(pixel(cleared, origin + strokes[2][strokes[2].size() / 2].at)));
+    QVERIFY(!env.controller->traced());
     QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
 }
 

@@ -266,11 +266,12 @@ private slots:
         p->ui.click(p->item("parent-rest-reminder"));
         QVERIFY(!p->settings->restReminder());
 
-        // The tracing check that follows the strokes is off at first; its switch keeps the choice
-        // for the account at once.
-        QVERIFY(!p->item("parent-stroke-aware")->property("checked").toBool());
+        // The tracing check that follows the strokes is on at first; its switch keeps the parent's
+        // lenient choice for the account at once.
+        QVERIFY(p->item("parent-stroke-aware")->property("checked").toBool());
+        QVERIFY(p->session.store.service().getStrokeAwareTracing(kUser));
         p->ui.click(p->item("parent-stroke-aware"));
-        QTRY_VERIFY(p->session.store.service().getStrokeAwareTracing(kUser));
+        QTRY_VERIFY(!p->session.store.service().getStrokeAwareTracing(kUser));
         p->ui.click(p->item("parent-allowed-end"));
         QQuickItem *hours = nullptr;
         QTRY_VERIFY((hours = UiView::find(p->ui.view.contentItem(), "parent-time-hours")) && hours->isVisible());

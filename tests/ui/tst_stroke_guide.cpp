@@ -1,6 +1,7 @@
 // The stroke-order guide: the demonstration's sequence and texts on the real clock, replay and
-// disposal superseding a running sequence, the pen geometry and the stroke's shape, and the pixels
-// of the writing box, also for a character of the packaged stroke data.
+// disposal superseding a running sequence, the pen geometry and the stroke's shape (gentle bends
+// rounded, corners kept), and the pixels of the writing box, also for a character of the packaged
+// stroke data, with the faint model laid over the strokes.
 
 #include "presentation/widgets/stroke_canvas.h"
 #include "presentation/widgets/stroke_geometry.h"
@@ -40,6 +41,10 @@ private slots:
     void strokeShape_data();
     void strokeShape();
     void packagedCharacterMidAnimation();
+    void gentleBendsAreRoundedCornersStay_data();
+    void gentleBendsAreRoundedCornersStay();
+    void modelLiesOverTheStrokes_data();
+    void modelLiesOverTheStrokes();
 
 };
 
@@ -153,19 +158,24 @@ void TestStrokeGuide::penGeometry_data()
     QTest::addColumn<int>("stroke");
     QTest::addColumn<double>("progress");
     QTest::addColumn<QPointF>("penAt");
-    QTest::addColumn<int>("pathPoints");
+    // A point the drawn line must pass through (a corner keeps its point).
+    QTest::addColumn<QPointF>("through");
 
-    // 十's 横 at 100 px: (10,50) (50,48) (90,50); each half is sqrt(40² + 2²) long.
-    QTest::newRow("nothing drawn at 0") << QStringLiteral("十") << 0 << 0.0 << QPointF(10, 50) << 1;
-    QTest::newRow("half way ends at the middle point") << QStringLiteral("十") << 0 << 0.5 << QPointF(50, 48) << 2;
-    QTest::newRow("whole stroke at 1") << QStringLiteral("十") << 0 << 1.0 << QPointF(90, 50) << 3;
-    QTest::newRow("a quarter lies in the first segment") << QStringLiteral("十") << 0 << 0.25 << QPointF(30, 49) << 2;
+    // 十's 横 at 100 px: (10,50) (50,48) (90,50); its slight arch is a curve from (30,49) to
+    // (70,49) whose top is (50,48.5).
+    QTest::newRow("nothing drawn at 0") << QStringLiteral("十") << 0 << 0.0 << QPointF(10, 50) << QPointF(10, 50);
+    QTest::newRow("half way ends at the top of the arch") << QStringLiteral("十") << 0 << 0.5 << QPointF(50, 48.5)
+                                                          << QPointF(30, 49);
+    QTest::newRow("whole stroke at 1") << QStringLiteral("十") << 0 << 1.0 << QPointF(90, 50) << QPointF(70, 49);
+    QTest::newRow("a quarter lies in the first segment") << QStringLiteral("十") << 0 << 0.25 << QPointF(30, 49)
+                                                         << QPointF(10, 50);
     // 火's first 点 has two points: (30,35) to (28,42).
     QTest::newRow("two-point dot grows from its first point") << QStringLiteral("火") << 0 << 0.5 << QPointF(29, 38.5)
-                                                              << 2;
-    // 口's 横折: three points along the top, two down the right side; 110.16 px long, so 75 %
-    // lies 2.46 px into the last segment.
-    QTest::newRow("turning stroke past its corner") << QStringLiteral("口") << 1 << 0.75 << QPointF(75, 52.46) << 5;
+                                                              << QPointF(30, 35);
+    // 口's 横折: three points along the top, then a corner down the right side; about 110 px long,
+    // so 75 % lies 2.5 px into the last segment.
+    QTest::newRow("turning stroke past its corner") << QStringLiteral("口") << 1 << 0.75 << QPointF(75, 52.5)
+                                                    << QPointF(75, 20);
 }
 
 void TestStrokeGuide::penGeometry()
@@ -174,7 +184,7 @@ void TestStrokeGuide::penGeometry()
     QFETCH(int, stroke);
     QFETCH(double, progress);
     QFETCH(QPointF, penAt);
-    QFETCH(int, pathPoints);
+    QFETCH(QPointF, through);
 
     const Stroke &s = strokeOf(character, stroke);
     const double length = strokes::pathLength(s, 100);
@@ -182,7 +192,10 @@ void TestStrokeGuide::penGeometry()
     QVERIFY2(QLineF(tip, penAt).length() < 0.6, qPrintable(QStringLiteral("%1,%2").arg(tip.x()).arg(tip.y())));
 
     const QPainterPath drawn = strokes::partialPath(s, 100, progress);
-    QCOMPARE(drawn.elementCount(), pathPoints);
+    bool passes = false;
+    for (int i = 0; i < drawn.elementCount(); ++i)
+        passes = passes || QLineF(QPointF(drawn.elementAt(i)), through).length() < 0.01;
+    QVERIFY(passes);
     QVERIFY(QLineF(drawn.currentPosition(), penAt).length() < 0.6);
     // Past the end the pen rests on the last point.
     QCOMPARE(strokes::pointAtLength(s, 100, length + 10), strokes::scaled(s.points.last(), 100));
@@ -289,6 +302,95 @@ void TestStrokeGuide::packagedCharacterMidAnimation()
     const QColor ahead = pixel(second, 1.0);
     QVERIFY2(ahead.red() > 200 && ahead.green() > 200, qPrintable(ahead.name()));
     QVERIFY(ui.warnings.isEmpty());
+}
+
+void TestStrokeGuide::gentleBendsAreRoundedCornersStay_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<int>("stroke");
+    QTest::addColumn<int>("corners"); // turns of more than 10 degrees along the pen line
+    QTest::newRow("日's 横 arches, no peak") << QStringLiteral("日") << 2 << 0;
+    QTest::newRow("日's last 横") << QStringLiteral("日") << 3 << 0;
+    QTest::newRow("日's 横折 arches along the top and turns at its corner") << QStringLiteral("日") << 1 << 1;
+    QTest::newRow("人's 撇 sweeps") << QStringLiteral("人") << 0 << 0;
+    QTest::newRow("小's 竖钩 keeps its hook") << QStringLiteral("小") << 0 << 1;
+    QTest::newRow("山 from the packaged data") << QStringLiteral("山") << 0 << 0;
+}
+
+// The pen line of a stroke turns by less than 4 degrees between its pieces except at its corners:
+// the slight arch the data gives a 横 is drawn as a curve, not as two lines meeting in a peak.
+void TestStrokeGuide::gentleBendsAreRoundedCornersStay()
+{
+    QFETCH(QString, character);
+    QFETCH(int, stroke);
+    QFETCH(int, corners);
+    const QList<QPointF> line = strokes::centreline(strokeOf(character, stroke), 200);
+    QVERIFY(line.size() >= 2);
+    QCOMPARE(line.first(), strokes::scaled(strokeOf(character, stroke).points.first(), 200));
+    QCOMPARE(line.last(), strokes::scaled(strokeOf(character, stroke).points.last(), 200));
+    int sharp = 0;
+    double gentlest = 0;
+    for (qsizetype i = 2; i < line.size(); ++i) {
+        const QLineF before(line[i - 2], line[i - 1]);
+        const QLineF after(line[i - 1], line[i]);
+        if (before.length() < 1e-9 || after.length() < 1e-9)
+            continue;
+        const double turn = std::abs(std::remainder(after.angle() - before.angle(), 360.0));
+        if (turn > 10)
+            ++sharp;
+        else
+            gentlest = std::max(gentlest, turn);
+    }
+    QCOMPARE(sharp, corners);
+    QVERIFY2(gentlest < 4, qPrintable(QString::number(gentlest)));
+}
+
+void TestStrokeGuide::modelLiesOverTheStrokes_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::newRow("日") << QStringLiteral("日");
+    QTest::newRow("一") << QStringLiteral("一");
+    QTest::newRow("小") << QStringLiteral("小");
+    QTest::newRow("山 from the packaged data") << QStringLiteral("山");
+}
+
+// The faint model is the font's glyph laid over the box the strokes cover: drawn opaque on white,
+// its pixels reach the edges of the strokes' box and no further.
+void TestStrokeGuide::modelLiesOverTheStrokes()
+{
+    QFETCH(QString, character);
+    UiView ui;
+    QVERIFY(ui.load(QStringLiteral("Rectangle { color: \"white\"\n"
+                                   "  StrokeCanvas { width: 200; height: 200; part: StrokeCanvas.Model; character: \"%1\";"
+                                   " color: \"black\"; font.family: AppTheme.fontFamily; font.bold: true } }")
+                        .arg(character)
+                        .toUtf8(),
+                    QSize(200, 200)));
+    const QImage image = ui.grab(QStringLiteral("stroke-guide-model-") + character);
+    QRect drawn;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            if (qGray(ui.pixelAt(image, QPoint(x, y)).rgb()) < 128)
+                drawn = drawn.united(QRect(x, y, 1, 1));
+        }
+    }
+    const QRectF strokes = strokes::inkBounds(*StrokeDataRepository::getStrokeData(character), 200, 8);
+    const QRectF glyph(drawn.left(), drawn.top(), drawn.width(), drawn.height());
+    const auto near = [](double a, double b, double by) { return std::abs(a - b) <= by; };
+    // Centred on the strokes, along the longer side edge to edge, across it within the stretch the
+    // glyph allows.
+    const bool wide = strokes.width() >= strokes.height();
+    const double along = wide ? glyph.width() - strokes.width() : glyph.height() - strokes.height();
+    const double across = wide ? glyph.height() / strokes.height() : glyph.width() / strokes.width();
+    QVERIFY2(near(glyph.center().x(), strokes.center().x(), 2) && near(glyph.center().y(), strokes.center().y(), 2)
+                 && near(along, 0, 3) && across > 0.7 && across < 1.7,
+             qPrintable(QStringLiteral("glyph %1,%2 to %3,%4; strokes %5,%6 to %7,%8")
+                            .arg(drawn.left()).arg(drawn.top()).arg(drawn.right() + 1).arg(drawn.bottom() + 1)
+                            .arg(strokes.left()).arg(strokes.top()).arg(strokes.right()).arg(strokes.bottom())));
+    // The guide's own model is this layer.
+    UiView guideUi;
+    QVERIFY(guideUi.load(QStringLiteral("StrokeGuide { character: \"%1\"; size: 200 }").arg(character).toUtf8(), QSize(220, 300)));
+    QCOMPARE(guideUi.item(QStringLiteral("stroke-guide-model"))->property("part").toInt(), int(StrokeCanvas::Model));
 }
 
 QTEST_MAIN(TestStrokeGuide)

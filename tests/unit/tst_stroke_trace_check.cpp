@@ -1,13 +1,17 @@
 // The account's choice of tracing check, kept per account in a real store and read again after a
-// restart; and the stroke-aware tracing check on a table of traces drawn over real stroke data: the strokes in
+// restart; the stroke-aware tracing check on a table of traces drawn over real stroke data: the strokes in
 // order pass, also a little off the model; a reversed stroke, swapped strokes, a missing stroke, a
-// scribble, a dab and a straight line where the stroke turns are named for another try.
+// scribble, a dab and a straight line where the stroke turns are named for another try; and the
+// tracing of the write step replaying recorded traces of a child's finger under either rule.
 
 #include "data/strokes/stroke_data_repository.h"
 #include "presentation/learn/stroke_trace_check.h"
+#include "presentation/learn/trace_controller.h"
 #include "presentation/widgets/stroke_tracing_setting.h"
+#include "support/pen_traces.h"
 #include "support/store_fixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 
@@ -89,7 +93,111 @@ private slots:
     void verdicts();
     void gridPointsMapToTheModelBox();
     void choiceIsKeptPerAccount();
+    void recordedTraces_data();
+    void recordedTraces();
+    void inkFollowsTheRule();
 };
+
+namespace {
+
+// The write step's pen events reach the tracing as the pad sends them.
+struct PadEvents {
+    TraceController &tracing;
+    void traceDown(double x, double y, double ms) { tracing.down(x, y, ms); }
+    void traceMove(double x, double y, double ms) { tracing.move(x, y, ms); }
+    void traceUp(double x, double y, double ms) { tracing.up(x, y, ms); }
+};
+
+} // namespace
+
+void TestStrokeTraceCheck::recordedTraces_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("character"); // empty: the fixture's own
+    QTest::addColumn<bool>("strokeAware");
+    QTest::addColumn<double>("gridSide");
+    QTest::addColumn<bool>("traced");
+    QTest::addColumn<int>("matched");
+    QTest::addColumn<QString>("feedback");
+
+    // Following the strokes (the default).
+    QTest::newRow("日 traced honestly") << "ri-honest" << "" << true << 260.0 << true << 4 << "已经描过一遍";
+    QTest::newRow("日 traced honestly on a smaller grid") << "ri-honest" << "" << true << 200.0 << true << 4
+                                                        << "已经描过一遍";
+    QTest::newRow("日 traced honestly on the largest grid") << "ri-honest" << "" << true << 280.0 << true << 4
+                                                          << "已经描过一遍";
+    QTest::newRow("日 traced by a shaky hand") << "ri-shaky-hand" << "" << true << 260.0 << true << 4 << "已经描过一遍";
+    QTest::newRow("日 one vertical line") << "ri-one-vertical-line" << "" << true << 260.0 << false << 0
+                                        << "第 1 笔再试一次";
+    QTest::newRow("日 second stroke backwards") << "ri-second-stroke-backwards" << "" << true << 260.0 << false << 1
+                                              << "第 2 笔再试一次";
+    // The parent's lenient choice: the basic rule on the last trace.
+    QTest::newRow("basic rule: 日 traced honestly") << "ri-honest" << "" << false << 260.0 << true << 0 << "已经描过一遍";
+    QTest::newRow("basic rule: one line is enough") << "ri-one-vertical-line" << "" << false << 260.0 << true << 0
+                                                    << "已经描过一遍";
+    QTest::newRow("basic rule: a backwards stroke passes") << "ri-second-stroke-backwards" << "" << false << 260.0
+                                                           << true << 0 << "已经描过一遍";
+    // A character without stroke data keeps the basic rule however the choice stands.
+    QTest::newRow("no data: one line is enough") << "ri-one-vertical-line" << "丂" << true << 260.0 << true << 0
+                                                 << "已经描过一遍";
+}
+
+void TestStrokeTraceCheck::recordedTraces()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, character);
+    QFETCH(bool, strokeAware);
+    QFETCH(double, gridSide);
+    QFETCH(bool, traced);
+    QFETCH(int, matched);
+    QFETCH(QString, feedback);
+    const RecordedTrace recorded = loadRecordedTrace(fixture);
+    QVERIFY2(!recorded.strokes.isEmpty(), qPrintable(fixture));
+    QVERIFY(!StrokeDataRepository::getStrokeData(QStringLiteral("丂")));
+
+    TraceController tracing;
+    tracing.setCharacter(character.isEmpty() ? recorded.character : character);
+    tracing.setStrokeAware(strokeAware);
+    tracing.setGridSide(gridSide);
+    PadEvents pad{tracing};
+    replayTrace(pad, onGrid(recorded, gridSide));
+    QCOMPARE(tracing.traced(), traced);
+    QCOMPARE(tracing.matchedStrokes(), matched);
+    QCOMPARE(tracing.feedback(), feedback);
+}
+
+// What stays inked: under the guided rule the strokes that matched, while a stroke named for
+// another try goes to the fading ink; under the basic rule every trace, until "清除重描".
+void TestStrokeTraceCheck::inkFollowsTheRule()
+{
+    const RecordedTrace backwards = loadRecordedTrace(QStringLiteral("ri-second-stroke-backwards"));
+    QVERIFY(!backwards.strokes.isEmpty());
+    for (const bool strokeAware : {true, false}) {
+        TraceController tracing;
+        tracing.setCharacter(QStringLiteral("日"));
+        tracing.setStrokeAware(strokeAware);
+        QSignalSpy rejected(&tracing, &TraceController::strokeRejected);
+        PadEvents pad{tracing};
+        QCOMPARE(tracing.nextStroke(), strokeAware ? 0 : -1);
+        replayTrace(pad, backwards.strokes);
+        QCOMPARE(tracing.keptInk().size(), strokeAware ? 1 : 2);
+        QCOMPARE(rejected.size(), strokeAware ? 1 : 0);
+        QCOMPARE(tracing.rejectedInk().isEmpty(), !strokeAware);
+        QVERIFY(tracing.runningInk().isEmpty());
+        // The stroke still to write is the one named.
+        QCOMPARE(tracing.nextStroke(), strokeAware ? 1 : -1);
+        QVERIFY(tracing.canClear());
+        QCOMPARE(tracing.clearHint(), QStringLiteral("清除本次描写状态"));
+        // The ink lies where the finger went, in the model box's unit square.
+        const QPointF first = toModelUnit(backwards.strokes[0].first().at, backwards.gridSide);
+        QCOMPARE(tracing.keptInk().first().first(), first);
+        tracing.clear();
+        QVERIFY(tracing.keptInk().isEmpty() && tracing.rejectedInk().isEmpty());
+        QVERIFY(!tracing.canClear());
+        QCOMPARE(tracing.clearHint(), QStringLiteral("描写后可清除重描"));
+        QCOMPARE(tracing.nextStroke(), strokeAware ? 0 : -1);
+    }
+}
 
 void TestStrokeTraceCheck::choiceIsKeptPerAccount()
 {
@@ -97,19 +205,21 @@ void TestStrokeTraceCheck::choiceIsKeptPerAccount()
     {
         StrokeTracingSetting setting(fixture.store.get());
         setting.setUserId(7);
-        QVERIFY(!setting.strokeAware()); // the default: the basic rule
-        setting.setStrokeAware(true);
+        QVERIFY(setting.strokeAware()); // the default: follow the strokes
+        setting.setStrokeAware(false);
         await(setting.save());
     }
     fixture.reopen();
     StrokeTracingSetting again(fixture.store.get());
     again.setUserId(7);
-    QVERIFY(again.strokeAware());
+    QVERIFY(!again.strokeAware());
     StrokeTracingSetting other(fixture.store.get());
     other.setUserId(8);
-    QVERIFY(!other.strokeAware());
+    QVERIFY(other.strokeAware());
     // Switching the account reads that account's choice.
     again.setUserId(8);
+    QVERIFY(again.strokeAware());
+    again.setUserId(7);
     QVERIFY(!again.strokeAware());
 }
 
@@ -164,10 +274,11 @@ void TestStrokeTraceCheck::verdicts()
 
 void TestStrokeTraceCheck::gridPointsMapToTheModelBox()
 {
-    // The model character is drawn at 0.7 of the grid, centred.
+    // The stroke data's unit square is the grid's inner square, inside its guide lines' inset.
     QCOMPARE(toModelUnit(QPointF(130, 130), 260), QPointF(0.5, 0.5));
-    QCOMPARE(toModelUnit(QPointF(39, 39), 260), QPointF(0, 0));
-    QCOMPARE(toModelUnit(QPointF(221, 221), 260), QPointF(1, 1));
+    QCOMPARE(toModelUnit(QPointF(10, 10), 260), QPointF(0, 0));
+    QCOMPARE(toModelUnit(QPointF(250, 250), 260), QPointF(1, 1));
+    QCOMPARE(toModelUnit(QPointF(70, 190), 260), QPointF(0.25, 0.75));
 }
 
 QTEST_GUILESS_MAIN(TestStrokeTraceCheck)

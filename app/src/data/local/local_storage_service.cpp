@@ -282,7 +282,7 @@ bool LocalStorageService::hasActiveEyeCareOverride(qint64 userId) const
 
 bool LocalStorageService::getStrokeAwareTracing(qint64 userId) const
 {
-    return prefs().getInt(scopedKey(QStringLiteral("stroke_aware_tracing"), {num(userId)})).value_or(0) == 1;
+    return prefs().getInt(scopedKey(QStringLiteral("stroke_aware_tracing"), {num(userId)})).value_or(1) == 1;
 }
 
 QCoro::Task<void> LocalStorageService::saveStrokeAwareTracing(qint64 userId, bool on)

@@ -54,7 +54,7 @@ public:
     bool hasActiveEyeCareOverride(qint64 userId) const;
 
     // --- Tracing check of the write step (per parent account) ---
-    // Whether tracing follows the strokes; false (the basic rule) unless a parent turned it on.
+    // Whether tracing follows the strokes; true unless a parent chose the basic rule.
     bool getStrokeAwareTracing(qint64 userId) const;
     QCoro::Task<void> saveStrokeAwareTracing(qint64 userId, bool on);
 

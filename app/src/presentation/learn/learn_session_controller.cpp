@@ -5,11 +5,9 @@
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
 #include "data/api/api_client.h"
-#include "data/strokes/stroke_data_repository.h"
 #include "state/character_notifier.h"
 
 #include <QJsonValue>
-#include <QLineF>
 #include <QScopeGuard>
 #include <QUrl>
 #include <algorithm>
@@ -46,8 +44,12 @@ QString orNull(const std::optional<qint64> &value)
 
 } // namespace
 
-LearnSessionController::LearnSessionController(QObject *parent) : QObject(parent)
+LearnSessionController::LearnSessionController(QObject *parent)
+    : QObject(parent), tracing_(new TraceController(this))
 {
+    // The trace's own state is the write step's: its flag, feedback and labels.
+    connect(tracing_, &TraceController::changed, this, &LearnSessionController::stepChanged);
+    connect(this, &LearnSessionController::sessionChanged, this, &LearnSessionController::followCurrentCharacter);
     moodTimer_.setSingleShot(true);
     connect(&moodTimer_, &QTimer::timeout, this, [this] { setMascotMood(QStringLiteral("idle")); });
 }
@@ -175,10 +177,16 @@ void LearnSessionController::setAnimationsOff(bool off)
 
 void LearnSessionController::setWritingGridSide(double side)
 {
-    if (gridSide_ == side)
+    if (tracing_->gridSide() == side)
         return;
-    gridSide_ = side;
+    tracing_->setGridSide(side);
     emit parametersChanged();
+}
+
+void LearnSessionController::followCurrentCharacter()
+{
+    const std::optional<Character> c = currentChar();
+    tracing_->setCharacter(c ? c->character : QString());
 }
 
 // Derived state ---------------------------------------------------------------------------------
@@ -348,47 +356,12 @@ QString LearnSessionController::meaningButtonLabel() const
     return flags_.meaningUnderstood ? QStringLiteral("字义已理解") : QStringLiteral("点场景理解字义");
 }
 
-QString LearnSessionController::writeFeedback() const
-{
-    if (flags_.traced)
-        return QStringLiteral("已经描过一遍");
-    if (!strokeCheckActive())
-        return QStringLiteral("用手指沿着浅色字描一遍");
-    if (retryStroke_)
-        return QStringLiteral("第 %1 笔再试一次").arg(*retryStroke_);
-    if (!tracedStrokes_.isEmpty())
-        return QStringLiteral("第 %1 笔写对了，接着写第 %2 笔").arg(tracedStrokes_.size()).arg(tracedStrokes_.size() + 1);
-    return QStringLiteral("按笔顺一笔一笔描这个字");
-}
-
-bool LearnSessionController::strokeCheckActive() const
-{
-    if (!strokeAware_)
-        return false;
-    const std::optional<Character> c = currentChar();
-    return c && StrokeDataRepository::getStrokeData(c->character) != nullptr;
-}
-
 void LearnSessionController::setStrokeAwareTracing(bool on)
 {
-    if (on == strokeAware_)
+    if (on == tracing_->strokeAware())
         return;
-    strokeAware_ = on;
-    // A change of mode starts the trace over under the new rule; what was earned stays.
-    resetTraceFields();
-    resetStrokeAttempt();
+    tracing_->setStrokeAware(on);
     emit strokeAwareTracingChanged();
-    emit stepChanged();
-}
-
-QString LearnSessionController::writeCanvasLabel() const
-{
-    return flags_.traced ? QStringLiteral("田字格，已经描过一遍") : QStringLiteral("田字格，尚未开始描写");
-}
-
-QString LearnSessionController::clearTraceHint() const
-{
-    return flags_.traced ? QStringLiteral("清除本次描写状态") : QStringLiteral("描写后可清除重描");
 }
 
 QVariant LearnSessionController::selectedOptionId() const
@@ -503,32 +476,6 @@ void LearnSessionController::setAudioError(std::optional<QString> text)
     emit audioErrorChanged();
 }
 
-void LearnSessionController::setTraced(bool traced)
-{
-    if (flags_.traced == traced)
-        return;
-    flags_.traced = traced;
-    emit stepChanged();
-}
-
-void LearnSessionController::resetTraceFields()
-{
-    traceStartedAt_.reset();
-    traceLastPoint_.reset();
-    tracePathLength_ = 0;
-    traceLeftGrid_ = false;
-    strokePoints_.clear();
-}
-
-void LearnSessionController::resetStrokeAttempt()
-{
-    tracedStrokes_.clear();
-    strokePoints_.clear();
-    attemptStartedAt_.reset();
-    attemptPathLength_ = 0;
-    retryStroke_.reset();
-}
-
 void LearnSessionController::resetAnswer()
 {
     flags_.testResult.reset();
@@ -545,8 +492,7 @@ void LearnSessionController::resetCharacterFlags()
     flags_ = LearnStepFlags();
     selectedOptionId_.reset();
     testPromptPlayed_ = false;
-    resetTraceFields();
-    resetStrokeAttempt();
+    tracing_->reset();
     setAudioError(std::nullopt);
     emit stepChanged();
     emit testChanged();
@@ -666,7 +612,9 @@ void LearnSessionController::prefetchLessonVoices()
 
 void LearnSessionController::nextStep()
 {
-    if (!canAdvanceLearnStep(step_, flags_)) {
+    LearnStepFlags flags = flags_;
+    flags.traced = tracing_->traced();
+    if (!canAdvanceLearnStep(step_, flags)) {
         emit message(learnStepRefusal(step_));
         return;
     }
@@ -908,89 +856,17 @@ void LearnSessionController::playSentence()
 
 void LearnSessionController::traceDown(double x, double y, double timestampMs)
 {
-    traceStartedAt_ = timestampMs;
-    traceLastPoint_ = QPointF(x, y);
-    tracePathLength_ = 0;
-    traceLeftGrid_ = !insideWritingGuide(x, y, gridSide_);
-    if (strokeCheckActive()) {
-        // A pen that goes down on a finished character starts it over.
-        const CharacterStrokeData *data = StrokeDataRepository::getStrokeData(currentChar()->character);
-        if (tracedStrokes_.size() >= data->totalStrokes())
-            resetStrokeAttempt();
-        if (tracedStrokes_.isEmpty())
-            attemptStartedAt_ = timestampMs;
-        strokePoints_ = {QPointF(x, y)};
-    }
+    followCurrentCharacter();
+    tracing_->down(x, y, timestampMs);
 }
 
-void LearnSessionController::traceMove(double x, double y, double)
-{
-    if (traceLastPoint_)
-        tracePathLength_ += QLineF(*traceLastPoint_, QPointF(x, y)).length();
-    traceLastPoint_ = QPointF(x, y);
-    if (!insideWritingGuide(x, y, gridSide_))
-        traceLeftGrid_ = true;
-    if (traceStartedAt_ && !strokePoints_.isEmpty())
-        strokePoints_.append(QPointF(x, y));
-}
+void LearnSessionController::traceMove(double x, double y, double timestampMs) { tracing_->move(x, y, timestampMs); }
 
-void LearnSessionController::traceUp(double, double, double timestampMs)
-{
-    if (!traceStartedAt_)
-        return;
-    if (strokeCheckActive() && !strokePoints_.isEmpty()) {
-        strokeTraceUp(timestampMs);
-    } else {
-        const qint64 duration = qint64(std::llround(timestampMs - *traceStartedAt_));
-        setTraced(isValidWritingTrace(duration, !traceLeftGrid_, tracePathLength_));
-    }
-    traceStartedAt_.reset();
-    traceLastPoint_.reset();
-    strokePoints_.clear();
-}
+void LearnSessionController::traceUp(double x, double y, double timestampMs) { tracing_->up(x, y, timestampMs); }
 
-// The stroke just lifted is compared with the next expected stroke: a match joins the attempt, a
-// miss (or a stroke that left the grid) is dropped and named for another try. The attempt counts
-// once every stroke matched and the basic rule holds for it as a whole (inside the grid, long
-// enough, not too quick).
-void LearnSessionController::strokeTraceUp(double timestampMs)
-{
-    const CharacterStrokeData *data = StrokeDataRepository::getStrokeData(currentChar()->character);
-    TracedStroke stroke;
-    stroke.reserve(strokePoints_.size());
-    for (const QPointF &p : std::as_const(strokePoints_))
-        stroke.append(toModelUnit(p, gridSide_));
-    QList<TracedStroke> attempt = tracedStrokes_;
-    attempt.append(stroke);
-    const StrokeTraceVerdict verdict = checkStrokeTrace(*data, attempt);
-    if (traceLeftGrid_ || verdict.retryStroke || verdict.extra) {
-        retryStroke_ = int(tracedStrokes_.size()) + 1;
-    } else {
-        retryStroke_.reset();
-        tracedStrokes_ = attempt;
-        attemptPathLength_ += tracePathLength_;
-    }
-    bool traced = false;
-    if (tracedStrokes_.size() == data->totalStrokes() && attemptStartedAt_) {
-        const qint64 duration = qint64(std::llround(timestampMs - *attemptStartedAt_));
-        traced = isValidWritingTrace(duration, true, attemptPathLength_);
-        // Every stroke matched but the whole fell short of the basic rule: start over.
-        if (!traced)
-            resetStrokeAttempt();
-    }
-    flags_.traced = traced;
-    emit stepChanged();
-}
+void LearnSessionController::traceCancel() { tracing_->cancel(); }
 
-void LearnSessionController::traceCancel() { resetTraceFields(); }
-
-void LearnSessionController::clearTrace()
-{
-    resetTraceFields();
-    resetStrokeAttempt();
-    setTraced(false);
-    emit stepChanged();
-}
+void LearnSessionController::clearTrace() { tracing_->clear(); }
 
 // The test step -----------------------------------------------------------------------------------
 

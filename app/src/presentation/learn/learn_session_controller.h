@@ -5,7 +5,7 @@
 #include "data/local/sync_service.h"
 #include "data/models/character.h"
 #include "presentation/learn/learn_rules.h"
-#include "presentation/learn/stroke_trace_check.h"
+#include "presentation/learn/trace_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -34,9 +34,10 @@ class Clock;
 
 // The learn session page: a list of characters, each taken through recognize, practice, write and
 // test, then a summary. It owns the step machine and its gate, the per-character flags, the
-// sounds, the tracing on the writing grid, the answer path of the test (recorded through the
+// sounds, the answer path of the test (recorded through the
 // queue, checked for currency after every wait) and the statistics of the closing summary. The
-// list, the plan and the lesson come from the learning state holder.
+// list, the plan and the lesson come from the learning state holder; the tracing on the writing
+// grid is its TraceController's, whose flag the write step's gate reads.
 //
 // The page's parameters (userId, isReview, selection) are set before the component completes;
 // the load is scheduled right after that and runs once.
@@ -53,9 +54,11 @@ class LearnSessionController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(mt::AppScope *scope READ scope WRITE setScope NOTIFY parametersChanged)
     Q_PROPERTY(bool animationsOff READ animationsOff WRITE setAnimationsOff NOTIFY parametersChanged)
     Q_PROPERTY(double writingGridSide READ writingGridSide WRITE setWritingGridSide NOTIFY parametersChanged)
-    // The account's choice of tracing check: false (the default) accepts one trace by the basic
-    // rule; true follows the strokes for characters with stroke data. It may change at any time.
+    // The account's choice of tracing check: true (the default) follows the strokes for characters
+    // with stroke data; false accepts one trace by the basic rule. It may change at any time.
     Q_PROPERTY(bool strokeAwareTracing READ strokeAwareTracing WRITE setStrokeAwareTracing NOTIFY strokeAwareTracingChanged)
+    // The tracing on the writing grid of the current character.
+    Q_PROPERTY(mt::TraceController *tracing READ tracing CONSTANT)
 
     // The page around the steps.
     Q_PROPERTY(QString bodyState READ bodyState NOTIFY sessionChanged)
@@ -142,10 +145,11 @@ public:
     void setScope(AppScope *scope);
     bool animationsOff() const { return animationsOff_; }
     void setAnimationsOff(bool off);
-    double writingGridSide() const { return gridSide_; }
+    double writingGridSide() const { return tracing_->gridSide(); }
     void setWritingGridSide(double side);
-    bool strokeAwareTracing() const { return strokeAware_; }
+    bool strokeAwareTracing() const { return tracing_->strokeAware(); }
     void setStrokeAwareTracing(bool on);
+    TraceController *tracing() const { return tracing_; }
 
     QString bodyState() const;
     QString bodyText() const;
@@ -168,13 +172,13 @@ public:
     bool meaningUnderstood() const { return flags_.meaningUnderstood; }
     QString meaningButtonLabel() const;
     bool wordChosen() const { return flags_.wordChosen; }
-    bool traced() const { return flags_.traced; }
-    QString writeFeedback() const;
-    QString writeCanvasLabel() const;
-    QString clearTraceHint() const;
-    bool strokeCheckActive() const;
-    int tracedStrokeCount() const { return int(tracedStrokes_.size()); }
-    int retryStroke() const { return retryStroke_.value_or(0); }
+    bool traced() const { return tracing_->traced(); }
+    QString writeFeedback() const { return tracing_->feedback(); }
+    QString writeCanvasLabel() const { return tracing_->canvasLabel(); }
+    QString clearTraceHint() const { return tracing_->clearHint(); }
+    bool strokeCheckActive() const { return tracing_->strokeCheckActive(); }
+    int tracedStrokeCount() const { return tracing_->matchedStrokes(); }
+    int retryStroke() const { return tracing_->retryStroke(); }
     QString mascotMood() const { return mascotMood_; }
     QString audioError() const { return audioError_.value_or(QString()); }
 
@@ -299,11 +303,8 @@ private:
     void setStep(const QString &step);
     void setMascotMood(const QString &mood);
     void setAudioError(std::optional<QString> text);
-    void setTraced(bool traced);
-    void resetTraceFields();
-    void resetStrokeAttempt();
-    // The stroke-aware check of a finished pen stroke.
-    void strokeTraceUp(double timestampMs);
+    // The tracing follows the current character.
+    void followCurrentCharacter();
     void onNotifierChanged();
 
     // Parameters and collaborators.
@@ -313,7 +314,6 @@ private:
     QString selectionError_;
     QPointer<AppScope> scope_;
     bool animationsOff_ = false;
-    double gridSide_ = 260;
     bool started_ = false;
     QPointer<CharacterNotifier> notifier_;
     bool notifierGiven_ = false;
@@ -334,18 +334,8 @@ private:
     qint64 charStartedAt_ = 0;
     qint64 sessionStartedAt_ = 0;
     std::optional<qint64> sessionEndedAt_;
-    std::optional<double> traceStartedAt_;
-    std::optional<QPointF> traceLastPoint_;
-    double tracePathLength_ = 0;
-    bool traceLeftGrid_ = false;
-    // The stroke-aware attempt: the matched strokes so far, the points of the running stroke (grid
-    // pixels), when the attempt's first stroke began and the length drawn in it.
-    bool strokeAware_ = false;
-    QList<TracedStroke> tracedStrokes_;
-    QList<QPointF> strokePoints_;
-    std::optional<double> attemptStartedAt_;
-    double attemptPathLength_ = 0;
-    std::optional<int> retryStroke_;
+    // The write step's tracing; its flag is the step gate's `traced`.
+    TraceController *tracing_;
     QMap<qint64, int> wrongCounts_;
     QMap<qint64, QJsonObject> responses_;
     std::optional<SyncState> lastSyncState_;

@@ -18,6 +18,10 @@ constexpr double kMinDirectionCosine = 0.5;
 // on average and at most (a straight line where a 横折 belongs differs by 0.25 on average).
 constexpr double kMeanShapeTolerance = 0.18;
 constexpr double kMaxShapeTolerance = 0.45;
+// A finger wanders by about its own width whatever the stroke's length: the shape of a stroke
+// shorter than this (in box sides) is judged as if it were this long, so a short 横 is not held to
+// a stricter line than a long one.
+constexpr double kShapeLengthFloor = 0.7;
 // Length against the model's: not a dab, not a scribble.
 constexpr double kMinLengthRatio = 0.35;
 constexpr double kMaxLengthRatio = 2.5;
@@ -91,6 +95,7 @@ bool tracedStrokeMatches(const Stroke &expected, const TracedStroke &traced)
 
     const QList<QPointF> a = resample(model, modelLength);
     const QList<QPointF> b = resample(traced, tracedLength);
+    const double shapeWeight = std::min(1.0, modelLength / kShapeLengthFloor);
     double offset = 0;
     double shapeSum = 0;
     double shapeMax = 0;
@@ -98,7 +103,7 @@ bool tracedStrokeMatches(const Stroke &expected, const TracedStroke &traced)
         offset += QLineF(a[i], b[i]).length();
         const QPointF pa = (a[i] - a[0]) / modelLength;
         const QPointF pb = (b[i] - b[0]) / tracedLength;
-        const double d = QLineF(pa, pb).length();
+        const double d = QLineF(pa, pb).length() * shapeWeight;
         shapeSum += d;
         shapeMax = std::max(shapeMax, d);
     }
@@ -126,8 +131,8 @@ StrokeTraceVerdict checkStrokeTrace(const CharacterStrokeData &expected, const Q
 
 QRectF writingModelBox(double gridSide)
 {
-    const double side = 0.7 * gridSide;
-    return QRectF((gridSide - side) / 2, (gridSide - side) / 2, side, side);
+    const double side = std::max(0.0, gridSide - 2 * kWritingGridInset);
+    return QRectF(kWritingGridInset, kWritingGridInset, side, side);
 }
 
 QPointF toModelUnit(const QPointF &gridPoint, double gridSide)

@@ -27,8 +27,10 @@ struct StrokeTraceVerdict {
 };
 StrokeTraceVerdict checkStrokeTrace(const CharacterStrokeData &expected, const QList<TracedStroke> &traced);
 
-// Where the faint model character sits in a writing grid of that side: the model is drawn at 0.7 of
-// the side, centred, and the stroke data's unit square is the model's em square.
+// Where the stroke data's unit square lies in a writing grid of that side: the square inside the
+// grid's guide lines, which stop kWritingGridInset short of the grid's rounded edge. The faint model
+// character, the guide's hints and the child's ink are all drawn in this box.
+constexpr double kWritingGridInset = 10;
 QRectF writingModelBox(double gridSide);
 // A point of the grid (pixels) in the unit square of the model box.
 QPointF toModelUnit(const QPointF &gridPoint, double gridSide);

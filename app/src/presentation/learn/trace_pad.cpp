@@ -1,7 +1,6 @@
 #include "presentation/learn/trace_pad.h"
 
-#include "presentation/learn/learn_session_controller.h"
-#include "state/character_notifier.h"
+#include "presentation/learn/trace_controller.h"
 
 #include <QMouseEvent>
 #include <QTouchEvent>
@@ -16,7 +15,7 @@ TracePad::TracePad(QQuickItem *parent) : QQuickItem(parent)
     setKeepTouchGrab(true);
 }
 
-void TracePad::setController(LearnSessionController *controller)
+void TracePad::setController(TraceController *controller)
 {
     if (controller_ == controller)
         return;
@@ -31,21 +30,22 @@ void TracePad::mousePressEvent(QMouseEvent *event)
         return;
     }
     tracing_ = true;
-    controller_->traceDown(event->position().x(), event->position().y(), double(event->timestamp()));
+    controller_->setGridSide(width());
+    controller_->down(event->position().x(), event->position().y(), double(event->timestamp()));
     event->accept();
 }
 
 void TracePad::mouseMoveEvent(QMouseEvent *event)
 {
     if (tracing_ && controller_)
-        controller_->traceMove(event->position().x(), event->position().y(), double(event->timestamp()));
+        controller_->move(event->position().x(), event->position().y(), double(event->timestamp()));
     event->accept();
 }
 
 void TracePad::mouseReleaseEvent(QMouseEvent *event)
 {
     if (tracing_ && controller_)
-        controller_->traceUp(event->position().x(), event->position().y(), double(event->timestamp()));
+        controller_->up(event->position().x(), event->position().y(), double(event->timestamp()));
     tracing_ = false;
     event->accept();
 }
@@ -53,7 +53,7 @@ void TracePad::mouseReleaseEvent(QMouseEvent *event)
 void TracePad::mouseUngrabEvent()
 {
     if (tracing_ && controller_)
-        controller_->traceCancel();
+        controller_->cancel();
     tracing_ = false;
 }
 
@@ -70,24 +70,25 @@ void TracePad::touchEvent(QTouchEvent *event)
     switch (event->type()) {
     case QEvent::TouchBegin:
         tracing_ = true;
-        controller_->traceDown(at.x(), at.y(), ms);
+        controller_->setGridSide(width());
+        controller_->down(at.x(), at.y(), ms);
         break;
     case QEvent::TouchUpdate:
         if (tracing_ && point.state() == QEventPoint::Released) {
-            controller_->traceUp(at.x(), at.y(), ms);
+            controller_->up(at.x(), at.y(), ms);
             tracing_ = false;
         } else if (tracing_) {
-            controller_->traceMove(at.x(), at.y(), ms);
+            controller_->move(at.x(), at.y(), ms);
         }
         break;
     case QEvent::TouchEnd:
         if (tracing_)
-            controller_->traceUp(at.x(), at.y(), ms);
+            controller_->up(at.x(), at.y(), ms);
         tracing_ = false;
         break;
     case QEvent::TouchCancel:
         if (tracing_)
-            controller_->traceCancel();
+            controller_->cancel();
         tracing_ = false;
         break;
     default:
@@ -99,7 +100,7 @@ void TracePad::touchEvent(QTouchEvent *event)
 void TracePad::touchUngrabEvent()
 {
     if (tracing_ && controller_)
-        controller_->traceCancel();
+        controller_->cancel();
     tracing_ = false;
 }
 

@@ -4,23 +4,26 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+Q_MOC_INCLUDE("presentation/learn/trace_controller.h")
+
 namespace mt {
 
-class LearnSessionController;
+class TraceController;
 
 // The touch surface of the writing grid: a pointer that goes down on it is followed until it is
 // released, also outside the grid, and each event reaches the controller's trace with its own time
-// stamp and the position in the grid's coordinates. A grab taken away cancels the trace.
+// stamp and the position in the grid's coordinates (the pad covers the grid, and tells the trace
+// the grid's side as each trace begins). A grab taken away cancels the trace.
 class TracePad : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(mt::LearnSessionController *controller READ controller WRITE setController NOTIFY controllerChanged)
+    Q_PROPERTY(mt::TraceController *controller READ controller WRITE setController NOTIFY controllerChanged)
 
 public:
     explicit TracePad(QQuickItem *parent = nullptr);
 
-    LearnSessionController *controller() const { return controller_; }
-    void setController(LearnSessionController *controller);
+    TraceController *controller() const { return controller_; }
+    void setController(TraceController *controller);
 
 signals:
     void controllerChanged();
@@ -34,7 +37,7 @@ protected:
     void touchUngrabEvent() override;
 
 private:
-    QPointer<LearnSessionController> controller_;
+    QPointer<TraceController> controller_;
     bool tracing_ = false;
 };
 

@@ -17,6 +17,8 @@ Item {
     signal completed()
 
     readonly property alias guide: guide
+    // The height the guide adds above and below its box (its header and its replay row).
+    readonly property real chromeHeight: guide.hasData ? headerRow.implicitHeight + controls.implicitHeight + 2 * content.spacing : 0
 
     implicitWidth: Math.max(size, controls.implicitWidth)
     implicitHeight: guide.hasData ? content.implicitHeight : size
@@ -69,6 +71,7 @@ Item {
         spacing: 10
 
         Row {
+            id: headerRow
             objectName: "stroke-guide-header"
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 8
@@ -128,14 +131,15 @@ Item {
                 strokeIndex: guide.currentStroke
                 progress: guide.progress
             }
-            // A faint model of the character over the strokes.
-            Text {
-                anchors.centerIn: parent
-                text: root.character
-                font.family: AppTheme.fontFamily
-                font.pixelSize: 0.6 * root.size
-                font.bold: true
+            // A faint model of the character over the strokes, laid over the box they cover.
+            StrokeCanvas {
+                objectName: "stroke-guide-model"
+                anchors.fill: parent
+                part: StrokeCanvas.Model
+                character: root.character
                 color: Qt.rgba(0xE9 / 255, 0x5B / 255, 0x3F / 255, 0.1)
+                font.family: AppTheme.fontFamily
+                font.bold: true
             }
         }
 

@@ -41,9 +41,9 @@ bool readStrokeAware(PreferencesStore *prefs, qint64 userId)
     try {
         LocalStorageService storage(prefs);
         auto opened = storage.init();
-        return storage.isOpened() && storage.getStrokeAwareTracing(userId);
+        return !storage.isOpened() || storage.getStrokeAwareTracing(userId);
     } catch (...) {
-        return false;
+        return true;
     }
 }
 
@@ -64,7 +64,7 @@ QCoro::Task<void> nothingToWrite() { co_return; }
 
 void StrokeTracingSetting::load()
 {
-    const bool on = userId_ > 0 && readStrokeAware(prefs_, userId_);
+    const bool on = userId_ <= 0 || readStrokeAware(prefs_, userId_);
     if (on == strokeAware_)
         return;
     strokeAware_ = on;

@@ -13,9 +13,10 @@ class AppScope;
 class PreferencesStore;
 
 // The account's choice of tracing check in the write step, for a switch in the parent area and for
-// the learn page: `strokeAware` false keeps the basic rule (one trace of the model is enough), true
-// asks for the strokes in order for characters with stroke data. Read from the device store when
-// the account is set; every change is written there at once.
+// the learn page: `strokeAware` true (the default) asks for the strokes in order for characters with
+// stroke data; false keeps the basic rule (one trace of the model is enough), which is also the
+// rule for a character without stroke data. Read from the device store when the account is set;
+// every change is written there at once.
 class StrokeTracingSetting : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,7 +55,7 @@ private:
     PreferencesStore *prefs_ = nullptr;
     QPointer<AppScope> scope_;
     qint64 userId_ = 0;
-    bool strokeAware_ = false;
+    bool strokeAware_ = true;
 };
 
 } // namespace mt
