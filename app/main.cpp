@@ -152,21 +152,15 @@ int main(int argc, char *argv[])
         QCoreApplication::installTranslator(&qtTranslator);
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    QGuiApplication::setWindowIcon(mt::applicationIcon());
 
-    // The window opens where it was last (made to fit the screens there are now) and remembers
-    // its place when it closes.
-    const mt::WindowGeometryStore geometryStore;
-    const mt::WindowGeometry opening = mt::openingGeometry(geometryStore);
     QQmlApplicationEngine engine;
-    engine.setInitialProperties(mt::windowProperties(opening));
     engine.addImportPath(QStringLiteral("qrc:/"));
     mt::AssetNetworkFactory::install(&engine);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Mingtu/Main.qml")));
-    const auto roots = engine.rootObjects();
-    mt::WindowKeeper keeper(roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first()), geometryStore, opening);
+    // The window opens where it was last (made to fit the screens there are now) and remembers
+    // its place.
+    mt::openMainWindow(engine, mt::WindowGeometryStore());
     QObject::connect(&instance, &mt::SingleInstance::activationRequested, &engine,
                      [&engine] { raiseWindow(engine); });
     return app.exec();

@@ -9,7 +9,6 @@
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSettings>
@@ -42,14 +41,21 @@ QString shown(const WindowGeometry &g)
         .arg(g.maximized ? QStringLiteral(" maximized") : QString());
 }
 
-// A window of Qt Quick made from QML, with its initial properties.
-std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine &engine, const QVariantMap &properties)
-{
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nWindow { visible: true; color: \"white\" }", QUrl());
-    return std::unique_ptr<QQuickWindow>(
-        qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
-}
+// One run of the application's window over `store`, opened as main() opens it.
+struct Run {
+    QQmlApplicationEngine engine;
+    WindowKeeper *keeper = nullptr;
+    QQuickWindow *window = nullptr;
+
+    explicit Run(const WindowGeometryStore &store)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        keeper = openMainWindow(engine, store);
+        if (keeper)
+            window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    }
+    bool shown() const { return window && QTest::qWaitForWindowExposed(window); }
+};
 
 } // namespace
 
@@ -121,72 +127,65 @@ private slots:
         QCOMPARE(store.load(), std::nullopt);
     }
 
-    // A real window: moved and resized, then maximized; the saved geometry is the normal one, and
-    // the next window opens there, maximized. Moved off every screen meanwhile, it opens on the
-    // primary one.
+    // The application's window: moved and resized, then maximized; the saved geometry is the
+    // normal one, written as soon as it settles, and the next run opens there, maximized. Saved
+    // off every screen meanwhile, it opens on the primary one.
     void windowFollowedAndReopened()
     {
         QTemporaryDir dir;
         const WindowGeometryStore store(dir.filePath(QStringLiteral("window.ini")));
-        QQmlEngine engine;
-        const WindowGeometry first = openingGeometry(store);
-        QCOMPARE(first.normal.size(), WindowGeometry::defaultSize().boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
+        const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
         {
-            auto window = makeWindow(engine, windowProperties(first));
-            QVERIFY(window);
-            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-            WindowKeeper keeper(window.get(), store, first);
-            window->setGeometry(QRect(60, 30, 700, 560));
-            QTRY_COMPARE(window->geometry(), QRect(60, 30, 700, 560));
-            QTRY_COMPARE(keeper.current().normal, QRect(60, 30, 700, 560));
-            window->showMaximized();
-            QTRY_VERIFY(window->windowStates() & Qt::WindowMaximized);
-            QTRY_VERIFY(keeper.current().maximized);
-            QCOMPARE(keeper.current().normal, QRect(60, 30, 700, 560));
-            window->close();
+            Run run(store);
+            QVERIFY(run.shown());
+            QCOMPARE(run.window->size(), WindowGeometry::defaultSize().boundedTo(primary.size()));
+            run.window->setGeometry(QRect(60, 30, 700, 560));
+            QTRY_COMPARE(run.keeper->current().normal, QRect(60, 30, 700, 560));
+            // Written already, before any close.
+            QCOMPARE(store.load(), Saved(at(60, 30, 700, 560)));
+            run.window->showMaximized();
+            QTRY_VERIFY(run.window->windowStates() & Qt::WindowMaximized);
+            QTRY_VERIFY(run.keeper->current().maximized);
+            QCOMPARE(run.keeper->current().normal, QRect(60, 30, 700, 560));
+            QCOMPARE(store.load(), Saved(at(60, 30, 700, 560, true)));
+            run.window->close();
         }
         QCOMPARE(store.load(), Saved(at(60, 30, 700, 560, true)));
 
-        const WindowGeometry again = openingGeometry(store);
-        QCOMPARE(shown(again), shown(at(60, 30, 700, 560, true)));
         {
-            auto window = makeWindow(engine, windowProperties(again));
-            QVERIFY(window);
-            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-            QTRY_VERIFY(window->windowStates() & Qt::WindowMaximized);
-            WindowKeeper keeper(window.get(), store, again);
-            QCOMPARE(shown(keeper.current()), shown(again));
+            Run run(store);
+            QVERIFY(run.shown());
+            QTRY_VERIFY(run.window->windowStates() & Qt::WindowMaximized);
+            QCOMPARE(shown(run.keeper->current()), shown(at(60, 30, 700, 560, true)));
         }
         // Closed while maximized: the normal place is kept for the run after.
         QCOMPARE(store.load(), Saved(at(60, 30, 700, 560, true)));
 
         // Saved where no screen is now (a monitor unplugged since).
-        store.save(at(20000, 15000, 900, 620));
-        const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
-        const WindowGeometry rescued = openingGeometry(store);
-        QVERIFY2(primary.contains(rescued.normal), qPrintable(shown(rescued)));
-        QCOMPARE(rescued.normal.size(), QSize(900, 620).boundedTo(primary.size()).expandedTo(WindowGeometry::minimumSize()));
-        auto window = makeWindow(engine, windowProperties(rescued));
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        store.save(at(20000, 15000, 700, 580));
+        Run run(store);
+        QVERIFY(run.shown());
         // (The offscreen platform draws a frame of its own around the window's place.)
-        QTRY_COMPARE(window->size(), rescued.normal.size());
-        QVERIFY(primary.contains(window->geometry().center()));
+        QTRY_COMPARE(run.window->size(), QSize(700, 580).boundedTo(primary.size()));
+        QVERIFY(primary.contains(run.window->geometry().center()));
     }
 
-    // The application's window opens at the default size of a first run with the minimum the
-    // placement keeps, and carries the icon of the menu entry.
+    // The application's window keeps the minimum the placement keeps, opens at the default size
+    // when loaded on its own, and carries the icon of the menu entry.
     void applicationWindow()
     {
+        QTemporaryDir dir;
+        Run run(WindowGeometryStore(dir.filePath(QStringLiteral("window.ini"))));
+        QVERIFY(run.window);
+        QCOMPARE(run.window->minimumSize(), WindowGeometry::minimumSize());
+        // Without initial properties (as the end-to-end tests load it), the default size.
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.load(QUrl(QStringLiteral("qrc:/Mingtu/Main.qml")));
         QVERIFY(!engine.rootObjects().isEmpty());
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window);
-        QCOMPARE(window->size(), WindowGeometry::defaultSize());
-        QCOMPARE(window->minimumSize(), WindowGeometry::minimumSize());
+        QCOMPARE(qobject_cast<QQuickWindow *>(engine.rootObjects().first())->size(), WindowGeometry::defaultSize());
 
-        const QIcon icon = applicationIcon();
+        const QIcon icon = run.window->icon();
         QVERIFY(!icon.isNull());
         for (int side : {16, 32, 64, 256}) {
             const QImage image = icon.pixmap(QSize(side, side)).toImage();

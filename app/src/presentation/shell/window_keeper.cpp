@@ -1,6 +1,7 @@
 #include "presentation/shell/window_keeper.h"
 
 #include <QGuiApplication>
+#include <QQmlApplicationEngine>
 #include <QScreen>
 
 namespace mt {
@@ -30,6 +31,17 @@ QVariantMap windowProperties(const WindowGeometry &geometry)
     return properties;
 }
 
+WindowKeeper *openMainWindow(QQmlApplicationEngine &engine, const WindowGeometryStore &store)
+{
+    QGuiApplication::setWindowIcon(applicationIcon());
+    const WindowGeometry opening = openingGeometry(store);
+    engine.setInitialProperties(windowProperties(opening));
+    engine.load(QUrl(QStringLiteral("qrc:/Mingtu/Main.qml")));
+    const auto roots = engine.rootObjects();
+    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
+    return window ? new WindowKeeper(window, store, opening, &engine) : nullptr;
+}
+
 WindowKeeper::WindowKeeper(QWindow *window, WindowGeometryStore store, const WindowGeometry &opened, QObject *parent)
     : QObject(parent), window_(window), store_(std::move(store)), normal_(opened.normal),
       maximized_(opened.maximized)
@@ -52,8 +64,7 @@ WindowKeeper::WindowKeeper(QWindow *window, WindowGeometryStore store, const Win
 
 WindowKeeper::~WindowKeeper()
 {
-    if (!saved_)
-        save();
+    save();
 }
 
 // The normal geometry is taken only while the window is in its normal state: a maximized or full
@@ -65,19 +76,26 @@ void WindowKeeper::follow()
     const Qt::WindowStates state = window_->windowStates();
     if (state & Qt::WindowMinimized)
         return;
-    maximized_ = state & (Qt::WindowMaximized | Qt::WindowFullScreen);
-    if (maximized_)
+    const bool maximized = state & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (maximized != maximized_) {
+        maximized_ = maximized;
         settling_.stop();
-    else if (window_->geometry() != normal_)
+        save();
+    }
+    if (!maximized && window_->geometry() != normal_)
         settling_.start();
 }
 
+// The geometry is written as soon as it has settled, so that a run ended without closing its
+// window (a session logging out) still leaves its place.
 void WindowKeeper::settle()
 {
     if (!window_ || window_->windowStates() != Qt::WindowNoState)
         return;
-    if (window_->width() > 0 && window_->height() > 0)
+    if (window_->width() > 0 && window_->height() > 0 && window_->geometry() != normal_) {
         normal_ = window_->geometry();
+        save();
+    }
 }
 
 WindowGeometry WindowKeeper::current() const
@@ -88,12 +106,11 @@ WindowGeometry WindowKeeper::current() const
 void WindowKeeper::save()
 {
     // Closed right after a move: the place it was moved to.
-    if (settling_.isActive()) {
+    if (settling_.isActive() && window_ && window_->windowStates() == Qt::WindowNoState && window_->width() > 0) {
         settling_.stop();
-        settle();
+        normal_ = window_->geometry();
     }
     store_.save(current());
-    saved_ = true;
 }
 
 } // namespace mt

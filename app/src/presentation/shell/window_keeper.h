@@ -13,6 +13,8 @@
 #include <QVariantMap>
 #include <QWindow>
 
+class QQmlApplicationEngine;
+
 namespace mt {
 
 // The application's icon: the desktop icon of the package, drawn from its scalable artwork.
@@ -25,12 +27,19 @@ WindowGeometry openingGeometry(const WindowGeometryStore &store);
 // so the window opens at its place instead of moving there after it is shown.
 QVariantMap windowProperties(const WindowGeometry &geometry);
 
+class WindowKeeper;
+
+// Loads the application's window (Main.qml) into `engine`, with the application's icon, at the
+// place `store` gives for the screens of this session, and follows it from then on with a keeper owned by the engine; none
+// when the window could not be made.
+WindowKeeper *openMainWindow(QQmlApplicationEngine &engine, const WindowGeometryStore &store);
+
 class WindowKeeper : public QObject {
     Q_OBJECT
 
 public:
-    // Follows `window`, opened at `opened`, from now on and saves its geometry into `store` when
-    // it closes or the application quits.
+    // Follows `window`, opened at `opened`, from now on and saves its geometry into `store`
+    // whenever it has settled after a change, when the window closes and when the application quits.
     WindowKeeper(QWindow *window, WindowGeometryStore store, const WindowGeometry &opened, QObject *parent = nullptr);
     ~WindowKeeper() override;
 
@@ -46,7 +55,6 @@ private:
     WindowGeometryStore store_;
     QRect normal_;
     bool maximized_ = false;
-    bool saved_ = false;
     // A window manager may report a maximized window's new geometry before its new state: a
     // geometry becomes the normal one once the window has kept it, in its normal state, a moment.
     QTimer settling_;
