@@ -140,6 +140,25 @@ struct LearnLayoutEnv : ServicesEnv {
         ui->click(found);
         return true;
     }
+    // Lets the voice that is playing now fail, as a voice that cannot be decoded does, and the
+    // packaged voice tried after it too, until the step shows the failure.
+    bool failVoice()
+    {
+        for (int attempt = 0; attempt < 3 && controller->audioError().isEmpty(); ++attempt) {
+            ScriptedPlayer *player = nullptr;
+            QTest::qWaitFor([&] {
+                for (ScriptedPlayer *p : script.players) {
+                    if (p->isPlaying())
+                        player = p;
+                }
+                return player != nullptr || !controller->audioError().isEmpty();
+            }, 5000);
+            if (player)
+                player->failPlayback();
+            QTest::qWaitFor([this] { return !controller->audioError().isEmpty(); }, 200);
+        }
+        return !controller->audioError().isEmpty();
+    }
     bool endVoice()
     {
         const bool playing = QTest::qWaitFor(
@@ -200,13 +219,9 @@ struct LearnLayoutEnv : ServicesEnv {
         return click("learn-primary-action") && stepIs("write");
     }
 
-    // One trace over the model under the basic rule, then "继续"; the test's prompt heard.
-    bool toTest()
+    // One trace over the model under the basic rule, then "继续" into the test.
+    bool traceAndGoOn()
     {
-        auto *setting = ui->root()->findChild<StrokeTracingSetting *>();
-        if (!setting)
-            return false;
-        setting->setStrokeAware(false);
         if (!QTest::qWaitFor([this] { return item("learn-write-canvas") != nullptr; }, 5000))
             return false;
         QQuickItem *grid = item(QStringLiteral("learn-write-canvas"));
@@ -224,9 +239,17 @@ struct LearnLayoutEnv : ServicesEnv {
         QTest::mouseMove(&ui->view, at(0.5, 0.5), 100);
         QTest::mouseMove(&ui->view, at(0.7, 0.6), 100);
         QTest::mouseRelease(&ui->view, Qt::LeftButton, {}, at(0.7, 0.6), 100);
-        if (!controller->traced())
+        return controller->traced() && click("learn-primary-action") && stepIs("test");
+    }
+
+    // Into the test under the basic tracing rule, its prompt heard.
+    bool toTest()
+    {
+        auto *setting = ui->root()->findChild<StrokeTracingSetting *>();
+        if (!setting)
             return false;
-        if (!click("learn-primary-action") || !stepIs("test") || !endVoice())
+        setting->setStrokeAware(false);
+        if (!traceAndGoOn() || !endVoice())
             return false;
         return QTest::qWaitFor([this] { return controller->testPromptPlayed(); }, 5000);
     }
@@ -266,6 +289,7 @@ private slots:
 
     void stepsInView_data() { sizes_data(); }
     void stepsInView();
+    void audioBandLeavesTheStepsInView();
     void hubInView_data() { sizes_data(); }
     void hubInView();
 };
@@ -336,6 +360,45 @@ void TestLearnLayout::stepsInView()
     for (const QString &name : QStringList{"learn-test-feedback", "learn-primary-action"})
         QVERIFY2(env.hidden(name).isEmpty(), qPrintable(name + ": " + env.hidden(name)));
     env.ui->grab(QStringLiteral("learn_layout_test_right_") + tag);
+    QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
+}
+
+// At the smallest window, a voice that fails puts its band above each step; the step's character,
+// main control and "继续" stay in view below it.
+void TestLearnLayout::audioBandLeavesTheStepsInView()
+{
+    LearnLayoutEnv env;
+    QVERIFY(env.open(kSmallest));
+    QVERIFY(env.click("learn-character-audio"));
+    QVERIFY(env.failVoice());
+    QVERIFY(env.item("learn-audio-error")->isVisible());
+    for (const char *name : {"learn-audio-error", "learn-character-glyph", "learn-character-audio", "learn-meaning",
+                             "learn-primary-action"})
+        QVERIFY2(env.hidden(name).isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, env.hidden(name))));
+    env.ui->grab(QStringLiteral("learn_layout_recognize_audio_error"));
+    QVERIFY(env.toPractice());
+
+    QTRY_VERIFY(env.item("learn-practice-word-1"));
+    QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(env.targetWordCard())));
+    QVERIFY(env.failVoice());
+    for (const char *name : {"learn-audio-error", "learn-step-character", "learn-practice-word-0", "learn-practice-word-1",
+                             "learn-primary-action"})
+        QVERIFY2(env.hidden(name).isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, env.hidden(name))));
+    env.ui->grab(QStringLiteral("learn_layout_practice_audio_error"));
+    QVERIFY(env.toWrite());
+
+    // The test's prompt fails as the step opens.
+    auto *setting = env.ui->root()->findChild<StrokeTracingSetting *>();
+    QVERIFY(setting);
+    setting->setStrokeAware(false);
+    QVERIFY(env.traceAndGoOn());
+    QVERIFY(env.failVoice());
+    QStringList names{"learn-audio-error", "learn-test-audio", "learn-test-hint", "learn-primary-action"};
+    for (const QVariant &option : env.controller->testOptions())
+        names << QStringLiteral("learn-test-option-%1").arg(option.toMap().value("id").toLongLong());
+    for (const QString &name : names)
+        QVERIFY2(env.hidden(name).isEmpty(), qPrintable(name + ": " + env.hidden(name)));
+    env.ui->grab(QStringLiteral("learn_layout_test_audio_error"));
     QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
 }
 
