@@ -287,7 +287,12 @@ private slots:
         QTest::newRow("default") << defaultWindowSize();
     }
 
-    void stepsInView_data() { sizes_data(); }
+    void stepsInView_data()
+    {
+        sizes_data();
+        // A narrow window keeps the steps' stacked layouts.
+        QTest::newRow("narrow") << QSize(420, 900);
+    }
     void stepsInView();
     void audioBandLeavesTheStepsInView();
     void hubInView_data() { sizes_data(); }
