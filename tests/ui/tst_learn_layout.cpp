@@ -225,10 +225,14 @@ struct LearnLayoutEnv : ServicesEnv {
         if (!QTest::qWaitFor([this] { return item("learn-write-canvas") != nullptr; }, 5000))
             return false;
         QQuickItem *grid = item(QStringLiteral("learn-write-canvas"));
-        // The grid may lie below the fold of the write step: bring it into view first.
+        // The grid may lie below the fold of the write step: scroll it into view first, as far as
+        // the step scrolls.
         for (QQuickItem *up = grid->parentItem(); up; up = up->parentItem()) {
-            if (up->objectName() == QLatin1String("learn-write-step"))
-                up->setProperty("contentY", grid->mapToItem(up->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y());
+            if (up->objectName() != QLatin1String("learn-write-step"))
+                continue;
+            const double top = grid->mapToItem(up->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
+            const double end = up->property("contentHeight").toDouble() - up->height();
+            up->setProperty("contentY", std::max(0.0, std::min(top, end)));
         }
         settleLayout(&ui->view);
         const auto at = [grid](double fx, double fy) {
@@ -292,6 +296,8 @@ private slots:
         sizes_data();
         // A narrow window keeps the steps' stacked layouts.
         QTest::newRow("narrow") << QSize(420, 900);
+        // Between the smallest and the default, where the recognise step changes its layout.
+        QTest::newRow("between") << QSize(1152, 690);
     }
     void stepsInView();
     void audioBandLeavesTheStepsInView();
