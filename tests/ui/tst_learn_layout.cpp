@@ -144,20 +144,20 @@ struct LearnLayoutEnv : ServicesEnv {
     // packaged voice tried after it too, until the step shows the failure.
     bool failVoice()
     {
-        for (int attempt = 0; attempt < 3 && controller->audioError().isEmpty(); ++attempt) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
             ScriptedPlayer *player = nullptr;
-            QTest::qWaitFor([&] {
+            const bool settled = QTest::qWaitFor([&] {
                 for (ScriptedPlayer *p : script.players) {
                     if (p->isPlaying())
                         player = p;
                 }
                 return player != nullptr || !controller->audioError().isEmpty();
             }, 5000);
-            if (player)
-                player->failPlayback();
-            QTest::qWaitFor([this] { return !controller->audioError().isEmpty(); }, 200);
+            if (!settled || !controller->audioError().isEmpty())
+                return !controller->audioError().isEmpty();
+            player->failPlayback();
         }
-        return !controller->audioError().isEmpty();
+        return false;
     }
     bool endVoice()
     {
