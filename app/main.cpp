@@ -9,6 +9,7 @@
 #include "data/local/credential_store.h"
 #include "data/local/preferences_store.h"
 #include "presentation/shell/asset_network.h"
+#include "presentation/shell/window_keeper.h"
 
 #include "mingtu_version.h"
 
@@ -149,7 +150,9 @@ int main(int argc, char *argv[])
     mt::AssetNetworkFactory::install(&engine);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Mingtu/Main.qml")));
+    // The window opens where it was last (made to fit the screens there are now) and remembers
+    // its place.
+    mt::openMainWindow(engine, mt::WindowGeometryStore());
     QObject::connect(&instance, &mt::SingleInstance::activationRequested, &engine,
                      [&engine] { raiseWindow(engine); });
     return app.exec();

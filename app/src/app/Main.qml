@@ -4,11 +4,13 @@ import QtQuick.Controls.Material
 import Mingtu
 
 // The application window: title, Material style coloured from the theme, and the root view.
+// The application opens it at the place it had last; its own size is the default of a first run
+// and its minimum the smallest window the pages are laid out for (WindowGeometry keeps both).
 ApplicationWindow {
     id: window
     objectName: "main-window"
-    width: 1024
-    height: 720
+    width: 1280
+    height: 800
     minimumWidth: 360
     minimumHeight: 560
     visible: true

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Mingtu
 
 // The learn hub: today's lesson (its course, its three characters and which are learned, where
-// the child goes on, the reviews waiting) and the way into the learn session.
+// the child goes on, the reviews waiting) and the way into the learn session, which stays at the
+// bottom of the window with the way to the map while the lesson scrolls above it.
 MtPageBackground {
     id: root
     objectName: "learn-hub-page"
@@ -94,8 +95,11 @@ MtPageBackground {
             id: flick
             objectName: "learn-hub-scroll"
             visible: !controller.loading && controller.error === ""
-            anchors.fill: parent
-            contentHeight: content.height + root.insets.top + root.insets.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: footer.top
+            contentHeight: content.height + root.insets.top + 16
             onRefreshRequested: controller.reload()
 
             MtCenteredContent {
@@ -230,6 +234,7 @@ MtPageBackground {
                                             spacing: 10
 
                                             Rectangle {
+                                                objectName: "learn-hub-char-" + card.modelData.id + "-glyph"
                                                 width: 64
                                                 height: 64
                                                 radius: 14
@@ -296,10 +301,44 @@ MtPageBackground {
                             }
                         }
                     }
+                }
+            }
+        }
+
+        // The start and the map, side by side on a wide page, one above the other on a narrow one.
+        Rectangle {
+            id: footer
+            objectName: "learn-hub-footer"
+            visible: flick.visible
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: visible ? actions.height + 12 + Math.min(root.insets.bottom, 20) : 0
+            color: AppTheme.palette.pageBackground
+            // A hairline where the lesson scrolls under the footer.
+            Rectangle {
+                visible: flick.contentHeight > flick.height
+                width: parent.width
+                height: 1
+                color: AppTheme.palette.outline
+            }
+
+            MtCenteredContent {
+                x: root.insets.left
+                y: 12
+                width: parent.width - root.insets.left - root.insets.right
+                height: actions.height
+
+                Grid {
+                    id: actions
+                    readonly property bool sideBySide: width >= 520
+                    width: parent.width
+                    columns: sideBySide ? 2 : 1
+                    spacing: 12
 
                     MtPrimaryButton {
                         objectName: "learn-hub-start"
-                        width: parent.width
+                        width: actions.sideBySide ? (actions.width - actions.spacing) * 0.6 : actions.width
                         label: controller.startLabel
                         glyph: controller.startGlyph
                         enabled: controller.startEnabled
@@ -307,7 +346,7 @@ MtPageBackground {
                     }
                     MtOutlinedButton {
                         objectName: "learn-hub-map"
-                        width: parent.width
+                        width: actions.sideBySide ? (actions.width - actions.spacing) * 0.4 : actions.width
                         text: "去成长地图看进度"
                         glyph: "map"
                         onClicked: controller.openMap()

@@ -169,7 +169,8 @@ MtPageBackground {
                 objectName: "learn-content"
                 width: parent.width
                 height: parent.height
-                topPadding: 8
+                // Room above the mascot for its ears and its bounce.
+                topPadding: 20
                 spacing: 8
 
                 Rectangle {
@@ -190,44 +191,56 @@ MtPageBackground {
                     }
                 }
 
+                // The mascot beside the stepper, so that the step below gets the height of the
+                // window's fold.
                 Item {
                     x: root.gutter
                     width: column.width - 2 * root.gutter
-                    height: 52
+                    height: 64
 
-                    MtStageStepper {
-                        objectName: "learn-step-indicator"
-                        anchors.fill: parent
-                        labels: ["认", "练", "写", "测"]
-                        currentStage: controller.stepIndex
-                        Accessible.ignored: true
+                    MascotWidget {
+                        id: mascot
+                        objectName: "learn-mascot"
+                        anchors.left: parent.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        mood: controller.mascotMood
+                        size: 64
+                        mascotType: "doudou"
                     }
-                    // What assistive technology reads instead of the stepper: one cell per step.
-                    Row {
-                        anchors.fill: parent
-                        Repeater {
-                            model: ["认识", "练习", "书写", "闯关"]
-                            delegate: Item {
-                                required property int index
-                                required property string modelData
-                                objectName: "learn-step-" + index
-                                width: parent.width / 4
-                                height: parent.height
-                                Accessible.role: Accessible.PageTab
-                                Accessible.name: "第" + (index + 1) + "步 " + modelData
-                                Accessible.selected: index === controller.stepIndex
-                                Accessible.selectable: true
+
+                    Item {
+                        anchors.left: mascot.right
+                        anchors.leftMargin: 8
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        height: 52
+
+                        MtStageStepper {
+                            objectName: "learn-step-indicator"
+                            anchors.fill: parent
+                            labels: ["认", "练", "写", "测"]
+                            currentStage: controller.stepIndex
+                            Accessible.ignored: true
+                        }
+                        // What assistive technology reads instead of the stepper: one cell per step.
+                        Row {
+                            anchors.fill: parent
+                            Repeater {
+                                model: ["认识", "练习", "书写", "闯关"]
+                                delegate: Item {
+                                    required property int index
+                                    required property string modelData
+                                    objectName: "learn-step-" + index
+                                    width: parent.width / 4
+                                    height: parent.height
+                                    Accessible.role: Accessible.PageTab
+                                    Accessible.name: "第" + (index + 1) + "步 " + modelData
+                                    Accessible.selected: index === controller.stepIndex
+                                    Accessible.selectable: true
+                                }
                             }
                         }
                     }
-                }
-
-                MascotWidget {
-                    objectName: "learn-mascot"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    mood: controller.mascotMood
-                    size: 64
-                    mascotType: "doudou"
                 }
 
                 Rectangle {

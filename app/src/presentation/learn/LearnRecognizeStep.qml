@@ -4,7 +4,9 @@ import QtQuick.Templates as T
 import Mingtu
 
 // Recognize: the scene with the speaker and the character card, the meaning button, the memory
-// hint and the character's radical, stroke count and theme.
+// hint and the character's radical, stroke count and theme. The scene and the meaning button
+// always fit the step's height: when the whole column does not, a wide step puts the hint and the
+// chips beside a smaller scene, a narrow one makes the scene smaller and lets the rest scroll.
 Flickable {
     id: root
     objectName: "learn-recognize-step"
@@ -14,8 +16,22 @@ Flickable {
     property bool wide: false
     readonly property var character: controller ? controller.currentCharacter : ({})
 
+    // The height the step may fill without scrolling.
+    readonly property real room: height - 8 - 16
+    readonly property real fullScene: column.width * 2 / 3
+    // Stacked: the scene as large as leaves room for the button, the hint and the chips below it.
+    readonly property real stackedScene: Math.min(fullScene, room - 2 * column.spacing - meaning.implicitHeight
+                                                  - measure.implicitHeight - column.spacing - chips.implicitHeight)
+    // Beside the details (the chips need 232 in their narrow form): as high as leaves room for the button.
+    readonly property real sideSceneWidth: Math.min(column.width - column.spacing - 232,
+                                                    (room - column.spacing - meaning.implicitHeight) * 3 / 2)
+    readonly property bool side: sideSceneWidth >= 300 && stackedScene < sideSceneWidth * 2 / 3
+    readonly property real sceneHeight: side ? sideSceneWidth * 2 / 3
+        : stackedScene >= Math.min(fullScene, 160) ? stackedScene
+        : Math.max(Math.min(fullScene, 160), Math.min(fullScene, room - column.spacing - meaning.implicitHeight))
+
     contentWidth: width
-    contentHeight: column.implicitHeight + 8 + 24
+    contentHeight: column.height + 8 + 16
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     ScrollBar.vertical: ScrollBar { policy: root.contentHeight > root.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
@@ -25,7 +41,8 @@ Flickable {
         id: chip
         property string caption
         property string value
-        implicitWidth: Math.max(84, chipColumn.implicitWidth + 28)
+        property bool narrow: false
+        implicitWidth: Math.max(narrow ? 72 : 84, chipColumn.implicitWidth + (narrow ? 20 : 28))
         implicitHeight: chipColumn.implicitHeight + 16
         radius: 16
         color: AppTheme.palette.surface
@@ -54,17 +71,20 @@ Flickable {
         }
     }
 
-    Column {
+    Item {
         id: column
         x: root.gutter
         y: 8
         width: root.width - 2 * root.gutter
-        spacing: 14
+        height: root.side ? Math.max(scene.height, details.height) + spacing + meaning.height
+                          : scene.height + spacing + meaning.height + spacing + details.height
+        readonly property real spacing: 14
 
         MtSceneFrame {
             id: scene
             objectName: "learn-scene-frame"
-            width: parent.width
+            x: root.side ? 0 : (parent.width - width) / 2
+            width: root.sceneHeight * 3 / 2
             asset: root.character.sceneAsset || ""
             Accessible.role: Accessible.Graphic
             Accessible.name: (root.character.char || "") + "的场景图"
@@ -145,6 +165,7 @@ Flickable {
         T.Button {
             id: meaning
             objectName: "learn-meaning"
+            y: (root.side ? Math.max(scene.height, details.height) : scene.height) + column.spacing
             width: parent.width
             implicitHeight: 52
             focusPolicy: Qt.StrongFocus
@@ -182,20 +203,38 @@ Flickable {
             }
         }
 
+        // The hint as high as it would be below the scene, to choose the layout by.
         ZiLiMemoryHint {
-            objectName: "learn-zili-hint"
+            id: measure
+            visible: false
             width: parent.width
             character: root.character.char || ""
             ziLi: root.character.ziLi || ""
         }
 
-        Row {
-            objectName: "learn-info-chips"
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 10
-            InfoChip { objectName: "learn-info-radical"; caption: "部首"; value: root.character.radical || "" }
-            InfoChip { objectName: "learn-info-strokes"; caption: "笔画"; value: (root.character.strokes || 0) + "画" }
-            InfoChip { objectName: "learn-info-theme"; caption: "主题"; value: root.character.theme || "" }
+        Column {
+            id: details
+            x: root.side ? scene.width + column.spacing : 0
+            y: root.side ? 0 : meaning.y + meaning.height + column.spacing
+            width: root.side ? parent.width - x : parent.width
+            spacing: column.spacing
+
+            ZiLiMemoryHint {
+                objectName: "learn-zili-hint"
+                width: parent.width
+                character: root.character.char || ""
+                ziLi: root.character.ziLi || ""
+            }
+
+            Row {
+                id: chips
+                objectName: "learn-info-chips"
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: root.side ? 6 : 10
+                InfoChip { objectName: "learn-info-radical"; caption: "部首"; value: root.character.radical || ""; narrow: root.side }
+                InfoChip { objectName: "learn-info-strokes"; caption: "笔画"; value: (root.character.strokes || 0) + "画"; narrow: root.side }
+                InfoChip { objectName: "learn-info-theme"; caption: "主题"; value: root.character.theme || ""; narrow: root.side }
+            }
         }
     }
 }

@@ -12,6 +12,7 @@ Row {
     spacing: 14
 
     Rectangle {
+        objectName: "learn-step-character"
         width: 64
         height: 64
         radius: 16

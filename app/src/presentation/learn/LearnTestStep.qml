@@ -4,6 +4,8 @@ import QtQuick.Templates as T
 import Mingtu
 
 // Test: hear the pronunciation, pick the character among the tiles; the band says how it went.
+// On a wide step the title sits beside the pill, the tiles stand in one row and the band takes
+// the place of the hint, so that tiles and band stay above the primary action.
 Flickable {
     id: root
     objectName: "learn-test-step"
@@ -12,9 +14,11 @@ Flickable {
     property real gutter: 16
     property bool wide: false
     readonly property string result: controller ? controller.testResult : ""
+    readonly property int optionCount: controller ? controller.testOptions.length : 0
+    readonly property bool wideLayout: panel.width >= 520
 
     contentWidth: width
-    contentHeight: panel.implicitHeight + 8 + 24
+    contentHeight: panel.implicitHeight + 8 + 16
     boundsBehavior: Flickable.StopAtBounds
     clip: true
     ScrollBar.vertical: ScrollBar { policy: root.contentHeight > root.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
@@ -30,26 +34,33 @@ Flickable {
             width: panel.width - panel.leftPadding - panel.rightPadding
             spacing: 14
 
+            // The pill and the speaker, with the title beside the pill on a wide step and below
+            // them on a narrow one.
             Item {
                 width: parent.width
-                height: 48
+                height: root.wideLayout ? 48 : 48 + column.spacing + title.height
 
-                Column {
-                    anchors.left: parent.left
-                    anchors.right: audio.left
-                    anchors.rightMargin: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
-                    MtPill {
-                        label: "小测验"
-                        glyph: "trophy"
-                    }
+                MtPill {
+                    id: pill
+                    y: (48 - height) / 2
+                    label: "小测验"
+                    glyph: "trophy"
+                }
+                MtText {
+                    id: title
+                    objectName: "learn-test-title"
+                    x: root.wideLayout ? pill.width + 12 : 0
+                    y: root.wideLayout ? (48 - height) / 2 : 48 + column.spacing
+                    width: root.wideLayout ? audio.x - 8 - x : parent.width
+                    text: "听读音，选出正确的字"
+                    textStyle: AppTheme.text.titleLarge
+                    Accessible.role: Accessible.Heading
                 }
                 T.Button {
                     id: audio
                     objectName: "learn-test-audio"
                     anchors.right: parent.right
-                    anchors.verticalCenter: parent.verticalCenter
+                    y: 0
                     width: 48
                     height: 48
                     focusPolicy: Qt.StrongFocus
@@ -78,29 +89,19 @@ Flickable {
                 }
             }
 
-            MtText {
-                objectName: "learn-test-title"
-                width: parent.width
-                text: "听读音，选出正确的字"
-                textStyle: AppTheme.text.titleLarge
-                Accessible.role: Accessible.Heading
-            }
-
-            MtText {
-                objectName: "learn-test-hint"
-                visible: root.controller ? !root.controller.testPromptPlayed : false
-                width: parent.width
-                text: "题目读音未播放，点击扬声器后才能选择"
-                textStyle: AppTheme.text.bodyMedium
-                color: AppTheme.palette.secondaryText
-            }
-
             Flow {
                 id: tiles
                 objectName: "learn-test-options"
                 width: parent.width
                 spacing: 12
-                readonly property real tileWidth: (width - 12) / 2
+                // Two to a row on a narrow step, all in one row on a wide one.
+                readonly property int columns: root.wideLayout ? Math.max(2, root.optionCount) : 2
+                readonly property real tileWidth: (width - 12 * (columns - 1)) / columns
+                // As high as the width, within 96 to 128, and on a wide step no higher than
+                // leaves the band in view.
+                readonly property real tileHeight: Math.max(96, Math.min(128, tileWidth, root.wideLayout
+                    ? root.height - 8 - 16 - panel.topPadding - panel.bottomPadding - 48 - status.height - 2 * column.spacing
+                    : 128))
 
                 Repeater {
                     model: root.controller ? root.controller.testOptions : []
@@ -109,7 +110,7 @@ Flickable {
                         required property var modelData
                         objectName: modelData.objectName
                         width: tiles.tileWidth
-                        height: Math.max(96, Math.min(128, tiles.tileWidth))
+                        height: tiles.tileHeight
                         // Taps before the prompt played are answered with a hint by the controller.
                         enabled: root.result === ""
                         focusPolicy: Qt.StrongFocus
@@ -138,44 +139,64 @@ Flickable {
                 }
             }
 
-            Rectangle {
-                objectName: "learn-test-feedback"
-                visible: root.result !== ""
-                readonly property bool correct: root.result === "correct"
-                readonly property color tone: correct ? "#ff3f956c" : "#ffef5350"
+            // The hint until the prompt has played, then the band of the answer, in one place.
+            Item {
+                id: status
+                objectName: "learn-test-status"
                 width: parent.width
-                height: feedbackRow.implicitHeight + 20
-                radius: 14
-                color: correct ? "#ffe6f4ec" : "#ffffe9e4"
-                border.width: 1
-                border.color: tone
-                Accessible.role: Accessible.StaticText
-                Accessible.name: feedbackText.text
+                height: Math.max(hint.implicitHeight, feedback.height)
 
-                Row {
-                    id: feedbackRow
-                    x: 12
+                MtText {
+                    id: hint
+                    objectName: "learn-test-hint"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 24
-                    spacing: 8
-                    MtGlyph {
+                    visible: root.controller ? !root.controller.testPromptPlayed : false
+                    width: parent.width
+                    text: "题目读音未播放，点击扬声器后才能选择"
+                    textStyle: AppTheme.text.bodyMedium
+                    color: AppTheme.palette.secondaryText
+                }
+
+                Rectangle {
+                    id: feedback
+                    objectName: "learn-test-feedback"
+                    visible: root.result !== ""
+                    readonly property bool correct: root.result === "correct"
+                    readonly property color tone: correct ? "#ff3f956c" : "#ffef5350"
+                    width: parent.width
+                    height: feedbackRow.implicitHeight + 20
+                    radius: 14
+                    color: correct ? "#ffe6f4ec" : "#ffffe9e4"
+                    border.width: 1
+                    border.color: tone
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: feedbackText.text
+
+                    Row {
+                        id: feedbackRow
+                        x: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 22
-                        height: 22
-                        name: parent.parent.correct ? "checkCircle" : "refresh"
-                        filled: true
-                        color: parent.parent.tone
-                    }
-                    MtText {
-                        id: feedbackText
-                        objectName: "learn-test-feedback-text"
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 30
-                        text: root.controller ? root.controller.testFeedback : ""
-                        textStyle: AppTheme.text.bodyLarge
-                        color: parent.parent.tone
-                        font.weight: Font.Bold
-                        Accessible.ignored: true
+                        width: parent.width - 24
+                        spacing: 8
+                        MtGlyph {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 22
+                            height: 22
+                            name: parent.parent.correct ? "checkCircle" : "refresh"
+                            filled: true
+                            color: parent.parent.tone
+                        }
+                        MtText {
+                            id: feedbackText
+                            objectName: "learn-test-feedback-text"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 30
+                            text: root.controller ? root.controller.testFeedback : ""
+                            textStyle: AppTheme.text.bodyLarge
+                            color: parent.parent.tone
+                            font.weight: Font.Bold
+                            Accessible.ignored: true
+                        }
                     }
                 }
             }
