@@ -66,6 +66,7 @@ Flickable {
             objectName: "learn-scene-frame"
             width: parent.width
             asset: root.character.sceneAsset || ""
+            picture: root.character.scene || ""
             Accessible.role: Accessible.Graphic
             Accessible.name: (root.character.char || "") + "的场景图"
 
