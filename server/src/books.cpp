@@ -105,16 +105,19 @@ Books::Books(const fs::path &catalogueFile, const fs::path &assetsDir) {
         books_.emplace(id, std::move(b));
     }
 
-    // The pictures the home page and the game hub load from the asset host.
-    const fs::path ui = assetsDir / "ui_images" / "v1";
-    static const QRegularExpression uiName(QStringLiteral("^[a-z0-9_]+\\.(webp|png)$"));
-    std::error_code ec;
-    for (const auto &entry : fs::directory_iterator(ui, ec)) {
-        const QString name = QString::fromStdString(entry.path().filename().string());
-        if (!entry.is_regular_file() || !uiName.match(name).hasMatch()) continue;
-        std::string bytes = readFile(entry.path());
-        if (!isPicture(bytes)) defect(QStringLiteral("ui_images/v1/%1 is not a WebP or PNG picture").arg(name));
-        pictures_["ui_images/v1/" + toStd(name)] = std::move(bytes);
+    // The pictures the home page and the game hub load from the asset host, and the characters'
+    // scenes.
+    static const QRegularExpression pictureName(QStringLiteral("^[a-z0-9_]+\\.(webp|png)$"));
+    for (const char *folder : {"ui_images/v1", "scenes/v1"}) {
+        std::error_code ec;
+        for (const auto &entry : fs::directory_iterator(assetsDir / folder, ec)) {
+            const QString name = QString::fromStdString(entry.path().filename().string());
+            if (!entry.is_regular_file() || !pictureName.match(name).hasMatch()) continue;
+            std::string bytes = readFile(entry.path());
+            const std::string key = std::string(folder) + "/" + toStd(name);
+            if (!isPicture(bytes)) defect(QStringLiteral("%1 is not a WebP or PNG picture").arg(fromStd(key)));
+            pictures_[key] = std::move(bytes);
+        }
     }
 }
 

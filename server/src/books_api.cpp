@@ -1,5 +1,5 @@
 // Picture books: the shelf (GET /books), one book (GET /books/{id}), and the asset host's pictures
-// (/covers, /book_images, /ui_images) and book voices (/book_audio). The reading record is in records_api.cpp.
+// (/covers, /book_images, /ui_images, /scenes) and book voices (/book_audio). The reading record is in records_api.cpp.
 #include "api_core.h"
 #include "books.h"
 #include "services.h"
@@ -59,7 +59,7 @@ void serveBookVoice(const Request &, Response &res, const std::smatch &m) {
 const Resource kRoutes("books", [] {
     route("GET", "/api/v1/books", listBooks);
     route("GET", "/api/v1/books/([^/]+)", getBook);
-    route("GET", "/((?:covers|book_images|ui_images)/.+)", servePicture);
+    route("GET", "/((?:covers|book_images|ui_images|scenes)/.+)", servePicture);
     route("GET", "/book_audio/([^/]+)/(intro|p[0-9]{1,2}_s[0-9]{1,2})\\.mp3", serveBookVoice);
 });
 

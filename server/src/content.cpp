@@ -159,4 +159,18 @@ const Content &loadContent(const std::filesystem::path &file) {
 
 const Content &content() { return *g_content; }
 
+std::string Content::scenePath(const QString &ch) {
+    const QList<uint> points = ch.toUcs4();
+    return "scenes/v1/" + (points.isEmpty() ? std::string() : QString::number(points.first(), 16).toStdString()) + ".webp";
+}
+
+void Content::nameScenes(const std::function<bool(const std::string &path)> &exists) {
+    for (CharInfo &c : chars_) {
+        const std::string path = scenePath(c.ch);
+        if (exists(path)) c.record.insert(QStringLiteral("scene"), QString::fromStdString(path));
+    }
+}
+
+void nameScenes(const std::function<bool(const std::string &path)> &exists) { g_content->nameScenes(exists); }
+
 }  // namespace mingtu

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     const LessonInfo &lessonOf(const CharInfo &c) const { return lessons_[lessonIndex(c.volume, c.unit, c.lesson)]; }
     size_t size() const { return chars_.size(); }
 
+    // Where a character's scene picture lies on the asset host: scenes/v1/<code point in hex>.webp.
+    static std::string scenePath(const QString &ch);
+    // Names the scene ("scene") in the record of every character whose picture `exists`.
+    void nameScenes(const std::function<bool(const std::string &path)> &exists);
+
 private:
     QString curriculumVersion_, contentVersion_;
     std::vector<CharInfo> chars_;  // by id - 1
@@ -60,5 +66,7 @@ private:
 // file's content. Without a content file the stored copy is used.
 const Content &loadContent(const std::filesystem::path &contentFile);
 const Content &content();
+// Names the scenes the asset host has in the loaded content's records (once the pictures are read).
+void nameScenes(const std::function<bool(const std::string &path)> &exists);
 
 }  // namespace mingtu

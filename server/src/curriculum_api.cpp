@@ -43,11 +43,14 @@ void curriculumVolume(const Request &req, Response &res) {
                 const QString state = charState(m, id, now);
                 learned += state != QLatin1String("pending");
                 dueCount += state == QLatin1String("review");
-                chars.append(QJsonObject{{QStringLiteral("id"), id},
-                                         {QStringLiteral("char"), ci->ch},
-                                         {QStringLiteral("pinyin"), ci->pinyin},
-                                         {QStringLiteral("curriculumOrder"), ci->order},
-                                         {QStringLiteral("state"), state}});
+                QJsonObject entry{{QStringLiteral("id"), id},
+                                  {QStringLiteral("char"), ci->ch},
+                                  {QStringLiteral("pinyin"), ci->pinyin},
+                                  {QStringLiteral("curriculumOrder"), ci->order},
+                                  {QStringLiteral("state"), state}};
+                if (ci->record.contains(QLatin1String("scene")))
+                    entry.insert(QStringLiteral("scene"), ci->record.value(QLatin1String("scene")));
+                chars.append(entry);
             }
             if (!completed && volumeNext.isNull()) volumeNext = lessonRef(li);
             QJsonObject lesson = lessonRef(li);

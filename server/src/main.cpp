@@ -158,6 +158,7 @@ int main(int argc, char **argv) {
         migrate(db());
         const Content &ct = loadContent(opt.contentFile);
         const Books &bs = loadBooks(opt.booksFile, opt.assetsDir);
+        nameScenes([&bs](const std::string &path) { return bs.picture(path) != nullptr; });
         logLine(std::to_string(bs.size()) + " picture books");
         logLine("content " + toStd(ct.curriculumVersion()) + "/" + toStd(ct.contentVersion()) + " with " + std::to_string(ct.size()) + " characters");
 

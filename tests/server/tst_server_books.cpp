@@ -2,7 +2,12 @@
 // address through the application's own asset rules, and the answers to odd ids and asset paths.
 #include "harness.h"
 
+#include "data/models/character.h"
+#include "data/models/curriculum.h"
 #include "data/models/picture_book.h"
+
+#include <QDir>
+#include <QImage>
 
 #include <QUrl>
 #include <QtTest>
@@ -32,13 +37,14 @@ class ServerBooks : public QObject {
 
     std::unique_ptr<Server> s;
     Server::Account a;
+    int child = 0;
     QUrl assetHost;
 
 private Q_SLOTS:
     void initTestCase() {
         s = std::make_unique<Server>();
         a = s->registerAccount("books@example.com");
-        s->createChild(a);
+        child = s->createChild(a);
         assetHost = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(s->port()));
     }
     void cleanupTestCase() { s.reset(); }
@@ -135,6 +141,66 @@ private Q_SLOTS:
         const std::string body = s->fetchRaw(path.toStdString(), &status);
         QCOMPARE(status, 200);
         QVERIFY(isWebpOrPng(body));
+    }
+
+    // The characters' scenes: every reviewed scene row names its character's picture in the
+    // character's answer and in the lessons' lists, read by the application's own readers, and the
+    // asset host serves it as a 600 × 400 WebP; a character without a row names none, and no
+    // picture is served that has no row. The coverage per volume is printed.
+    void scenesAreNamedAndServed() {
+        QFile rowsFile(QStringLiteral(MINGTU_CONTENT_TOOLS_DIR "/../scenes/scenes.tsv"));
+        QVERIFY(rowsFile.open(QIODevice::ReadOnly));
+        QSet<QString> pictured;
+        for (const QString &line : QString::fromUtf8(rowsFile.readAll()).split('\n')) {
+            if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
+            pictured.insert(line.section('\t', 0, 0));
+        }
+        QVERIFY(pictured.size() >= 100);
+        const auto sceneFile = [](const QString &ch) { return QStringLiteral("scenes/v1/%1.webp").arg(ch.toUcs4().first(), 0, 16); };
+
+        int checked = 0;
+        QMap<int, QPair<int, int>> coverage; // volume: pictured, all
+        for (int volume = 1; volume <= 5; ++volume) {
+            const Reply r = s->get("/curriculum/lessons?volume=" + std::to_string(volume) + "&childId=" + std::to_string(child), a.token);
+            QVERIFY2(r.accepted(), r.raw.c_str());
+            // Addresses resolve against the compiled-in asset host: only their paths are compared.
+            const mt::CurriculumVolume v = mt::CurriculumVolume::fromJson(r.data());
+            for (const mt::CurriculumUnit &u : v.units) {
+                for (const mt::CurriculumLesson &l : u.lessons) {
+                    for (const mt::CurriculumChar &c : l.chars) {
+                        auto &[shown, all] = coverage[volume];
+                        ++all;
+                        if (!pictured.contains(c.character)) {
+                            QVERIFY2(!c.scene, qPrintable(c.character));
+                            continue;
+                        }
+                        ++shown;
+                        QVERIFY2(c.scene, qPrintable(c.character + QStringLiteral(" has a row but no scene in its lesson")));
+                        QCOMPARE(pathOf(*c.scene), "/" + sceneFile(c.character).toStdString());
+                        // The character's own answer names the same picture.
+                        const Reply one = s->get("/characters/char/" + QUrl::toPercentEncoding(c.character).toStdString(), a.token);
+                        QVERIFY(one.accepted());
+                        const auto own = mt::Character::fromJson(one.data(), assetHost).scene;
+                        QVERIFY(own);
+                        QCOMPARE(pathOf(*own), pathOf(*c.scene));
+                        int status = 0;
+                        const std::string bytes = s->fetchRaw(pathOf(*c.scene), &status);
+                        QCOMPARE(status, 200);
+                        const QImage image = QImage::fromData(QByteArray::fromStdString(bytes), "WEBP");
+                        QVERIFY2(!image.isNull(), qPrintable(c.character));
+                        QCOMPARE(image.size(), QSize(600, 400));
+                        ++checked;
+                    }
+                }
+            }
+        }
+        QCOMPARE(checked, int(pictured.size()));
+        // Nothing on the asset host without its row.
+        const QStringList files = QDir(QStringLiteral(MINGTU_CONTENT_TOOLS_DIR "/../../server/content/assets/scenes/v1"))
+                                      .entryList(QDir::Files);
+        QCOMPARE(files.size(), int(pictured.size()));
+        for (auto it = coverage.cbegin(); it != coverage.cend(); ++it)
+            qInfo("scenes of volume %d: %d of %d characters", it.key(), it->first, it->second);
     }
 
     // Odd ids and asset paths: a clear envelope error, never a 500 and never a file outside the book folders.

@@ -50,20 +50,11 @@ std::optional<int> stageFromLevel(const std::optional<QString> &level)
     return value;
 }
 
-// The absolute address of a recorded voice. An address that does not parse, or that resolves to
-// no host to fetch from, is no voice, like an absent one: one bad address must not make the
-// whole character unreadable.
+// A voice's address: one bad address must not make the whole character unreadable, so it is no
+// voice, like an absent one.
 std::optional<QString> resolveVoice(const std::optional<QString> &reference, const QUrl &base)
 {
-    if (!reference || reference->isEmpty())
-        return std::nullopt;
-    const QUrl parsed(*reference);
-    if (!parsed.isValid())
-        return std::nullopt;
-    const QUrl resolved = base.resolved(parsed);
-    if (!resolved.isValid() || resolved.scheme().isEmpty() || resolved.host().isEmpty())
-        return std::nullopt;
-    return resolved.toString(QUrl::FullyEncoded);
+    return json::assetAddress(reference, base);
 }
 
 } // namespace
@@ -108,12 +99,14 @@ Character Character::fromJson(const QJsonValue &json, const QUrl &assetBase)
     c.audioWord0 = resolveVoice(optionalTextEither(o, u"audioWord0", u"audio_word0"), assetBase);
     c.audioWord1 = resolveVoice(optionalTextEither(o, u"audioWord1", u"audio_word1"), assetBase);
     c.audioSentence = resolveVoice(optionalTextEither(o, u"audioSentence", u"audio_sentence"), assetBase);
+    // The scene is read more leniently still: a member of any other type is no picture either.
+    c.scene = json::assetAddress(o.value(QLatin1String("scene")), assetBase);
     return c;
 }
 
 QJsonObject Character::toJson() const
 {
-    return QJsonObject{
+    QJsonObject o{
         {QStringLiteral("id"), id},
         {QStringLiteral("char"), character},
         {QStringLiteral("pinyin"), pinyin},
@@ -131,6 +124,9 @@ QJsonObject Character::toJson() const
         {QStringLiteral("audio_word1"), json::orNull(audioWord1)},
         {QStringLiteral("audio_sentence"), json::orNull(audioSentence)},
     };
+    if (scene)
+        o.insert(QStringLiteral("scene"), *scene);
+    return o;
 }
 
 size_t qHash(const Character &c, size_t seed) noexcept

@@ -32,6 +32,9 @@ struct Character {
     std::optional<QString> audioWord0;
     std::optional<QString> audioWord1;
     std::optional<QString> audioSentence;
+    // Absolute address of the character's scene picture on the asset host; none when the server
+    // names none, or names it with a bad address or a member that is not a text.
+    std::optional<QString> scene;
 
     // Lenient read: accepts the camel-case members of the API and the snake-case members of the
     // caches; defaults the optional members. A present member of the wrong type fails with a

@@ -81,7 +81,7 @@ QJsonObject CurriculumLessonRef::toJson() const
     return QJsonObject{{QStringLiteral("volume"), volume}, {QStringLiteral("unit"), unit}, {QStringLiteral("lesson"), lesson}};
 }
 
-CurriculumChar CurriculumChar::fromJson(const QJsonValue &json)
+CurriculumChar CurriculumChar::fromJson(const QJsonValue &json, const QUrl &assetBase)
 {
     const QJsonObject o = json::requireObject(json, u"课程字");
     CurriculumChar c;
@@ -90,18 +90,22 @@ CurriculumChar CurriculumChar::fromJson(const QJsonValue &json)
     c.pinyin = json::requiredText(o, u"pinyin");
     c.curriculumOrder = json::requiredNumber(o, u"curriculumOrder");
     c.state = parseCurriculumCharState(o.value(u"state"));
+    c.scene = json::assetAddress(o.value(QLatin1String("scene")), assetBase);
     return c;
 }
 
 QJsonObject CurriculumChar::toJson() const
 {
-    return QJsonObject{
+    QJsonObject o{
         {QStringLiteral("id"), id},
         {QStringLiteral("char"), character},
         {QStringLiteral("pinyin"), pinyin},
         {QStringLiteral("curriculumOrder"), curriculumOrder},
         {QStringLiteral("state"), curriculumCharStateName(state)},
     };
+    if (scene)
+        o.insert(QStringLiteral("scene"), *scene);
+    return o;
 }
 
 CurriculumLesson CurriculumLesson::fromJson(const QJsonValue &json)
@@ -111,7 +115,7 @@ CurriculumLesson CurriculumLesson::fromJson(const QJsonValue &json)
     l.volume = json::requiredNumber(o, u"volume");
     l.unit = json::requiredNumber(o, u"unit");
     l.lesson = json::requiredNumber(o, u"lesson");
-    l.chars = requiredObjectList<CurriculumChar>(o, u"chars", &CurriculumChar::fromJson);
+    l.chars = requiredObjectList<CurriculumChar>(o, u"chars", [](const QJsonValue &c) { return CurriculumChar::fromJson(c); });
     l.completed = json::requiredBool(o, u"completed");
     l.learnedCount = json::requiredNumber(o, u"learnedCount");
     l.reviewDueCount = json::requiredNumber(o, u"reviewDueCount");

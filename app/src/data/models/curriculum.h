@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/config/deployment.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -35,8 +37,11 @@ struct CurriculumChar {
     QString pinyin;
     int curriculumOrder = 0; // position in the whole curriculum; larger means later
     CurriculumCharState state = CurriculumCharState::pending;
+    // Absolute address of the character's scene picture on the asset host, read leniently: none
+    // when absent, not a text or no address.
+    std::optional<QString> scene;
 
-    static CurriculumChar fromJson(const QJsonValue &json);
+    static CurriculumChar fromJson(const QJsonValue &json, const QUrl &assetBase = deployment::assetHost());
     QJsonObject toJson() const;
     friend bool operator==(const CurriculumChar &, const CurriculumChar &) = default;
 };

@@ -80,6 +80,24 @@ QString jsonTextForm(const QJsonValue &value)
 
 namespace json {
 
+std::optional<QString> assetAddress(const std::optional<QString> &reference, const QUrl &base)
+{
+    if (!reference || reference->isEmpty())
+        return std::nullopt;
+    const QUrl parsed(*reference);
+    if (!parsed.isValid())
+        return std::nullopt;
+    const QUrl resolved = base.resolved(parsed);
+    if (!resolved.isValid() || resolved.scheme().isEmpty() || resolved.host().isEmpty())
+        return std::nullopt;
+    return resolved.toString(QUrl::FullyEncoded);
+}
+
+std::optional<QString> assetAddress(const QJsonValue &member, const QUrl &base)
+{
+    return member.isString() ? assetAddress(std::optional<QString>(member.toString()), base) : std::nullopt;
+}
+
 QJsonObject requireObject(const QJsonValue &value, QStringView what)
 {
     if (!value.isObject())

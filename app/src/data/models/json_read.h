@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUrl>
 #include <QJsonValue>
 #include <QString>
 #include <QStringView>
@@ -60,6 +61,13 @@ QJsonArray optionalList(const QJsonObject &object, QStringView key);
 
 // The member's text form; `absent` when the member is absent or null.
 QString textFormOr(const QJsonObject &object, QStringView key, const QString &absent = QString());
+
+// The absolute address of an asset (a voice, a picture) named by `reference`, resolved against
+// `base` (RFC 3986). A reference that does not parse, or that resolves to no host to fetch from,
+// is no address, like an absent one.
+std::optional<QString> assetAddress(const std::optional<QString> &reference, const QUrl &base);
+// The same for a member that may be of any type: only a text names an asset.
+std::optional<QString> assetAddress(const QJsonValue &member, const QUrl &base);
 
 // An optional JSON value from an optional record field: the value, or null.
 template <typename T>

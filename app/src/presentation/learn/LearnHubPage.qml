@@ -246,6 +246,17 @@ MtPageBackground {
                                                     font.weight: Font.Bold
                                                 }
                                             }
+                                            MtPicture {
+                                                objectName: "learn-hub-char-scene-" + card.modelData.id
+                                                width: 96
+                                                height: 64
+                                                radius: 14
+                                                roundBottom: true
+                                                fit: MtPicture.Cover
+                                                source: card.modelData.scene || ""
+                                                visible: status === MtPicture.Ready
+                                                Accessible.ignored: true
+                                            }
                                             Column {
                                                 width: grid.cells === 3 ? parent.width : parent.width - 74
                                                 spacing: 6

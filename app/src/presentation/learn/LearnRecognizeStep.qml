@@ -86,6 +86,7 @@ Flickable {
             x: root.side ? 0 : (parent.width - width) / 2
             width: root.sceneHeight * 3 / 2
             asset: root.character.sceneAsset || ""
+            picture: root.character.scene || ""
             Accessible.role: Accessible.Graphic
             Accessible.name: (root.character.char || "") + "的场景图"
 

@@ -197,7 +197,8 @@ QVariantList LearnHubController::characters() const
                                  {QStringLiteral("pinyin"), c.pinyin},
                                  {QStringLiteral("learned"), learned},
                                  {QStringLiteral("stateLabel"), learned ? QStringLiteral("已学") : QStringLiteral("待学")},
-                                 {QStringLiteral("words"), c.words.mid(0, 2).join(QStringLiteral(" · "))}});
+                                 {QStringLiteral("words"), c.words.mid(0, 2).join(QStringLiteral(" · "))},
+                                 {QStringLiteral("scene"), c.scene.value_or(QString())}});
     }
     return cards;
 }

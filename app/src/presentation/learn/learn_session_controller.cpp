@@ -304,6 +304,7 @@ QVariantMap LearnSessionController::currentCharacter() const
         {QStringLiteral("words"), c->words},
         {QStringLiteral("sentence"), c->sentence},
         {QStringLiteral("sceneAsset"), learningSceneAssetFor(c->character).value_or(QString())},
+        {QStringLiteral("scene"), c->scene.value_or(QString())},
         {QStringLiteral("hasMeaningVoice"), !isBlank(c->audioZili)},
         {QStringLiteral("audioLabel"), QStringLiteral("播放") + c->character + QStringLiteral("的读音")},
     };

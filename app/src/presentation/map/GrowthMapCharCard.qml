@@ -1,15 +1,17 @@
 import QtQuick
 import Mingtu
 
-// A lesson's character as a card: the character, its pinyin and its state in the state's colour.
+// A lesson's character as a card: its scene picture when the server names one, the character, its
+// pinyin and its state in the state's colour.
 Rectangle {
     id: root
 
-    // { id, char, pinyin, label, color }
+    // { id, char, pinyin, label, color, scene }
     property var entry: ({})
+    readonly property bool pictured: scene.status === MtPicture.Ready
 
     implicitWidth: 96
-    implicitHeight: 112
+    implicitHeight: pictured ? 112 + scene.height + 4 : 112
     radius: 16
     color: AppTheme.palette.surface
     border.width: 2
@@ -17,8 +19,25 @@ Rectangle {
     Accessible.role: Accessible.StaticText
     Accessible.name: (entry.char || "") + " " + (entry.pinyin || "") + " " + (entry.label || "")
 
+    MtPicture {
+        id: scene
+        objectName: "growth-map-char-scene-" + (root.entry.id || 0)
+        x: 4
+        y: 4
+        width: parent.width - 8
+        height: width * 2 / 3
+        radius: 12
+        roundBottom: true
+        fit: MtPicture.Cover
+        source: root.entry.scene || ""
+        visible: root.pictured
+        Accessible.ignored: true
+    }
+
     Column {
-        anchors.centerIn: parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.verticalCenterOffset: root.pictured ? (scene.height + 4) / 2 : 0
         spacing: 4
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -361,7 +361,8 @@ QVariantMap GrowthMapController::lessonSheet(int unit, int lesson) const
                                  {QStringLiteral("char"), c.character},
                                  {QStringLiteral("pinyin"), c.pinyin},
                                  {QStringLiteral("label"), look.label},
-                                 {QStringLiteral("color"), look.color}});
+                                 {QStringLiteral("color"), look.color},
+                                 {QStringLiteral("scene"), c.scene.value_or(QString())}});
     }
     QVariantMap sheet{{QStringLiteral("title"), growthmap::lessonCoordinates(found.volume, found.unit, found.lesson)},
                       {QStringLiteral("chars"), cards},

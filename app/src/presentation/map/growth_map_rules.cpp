@@ -22,7 +22,8 @@ QVariantMap charCard(const CurriculumChar &c)
                        {QStringLiteral("char"), c.character},
                        {QStringLiteral("pinyin"), c.pinyin},
                        {QStringLiteral("label"), look.label},
-                       {QStringLiteral("color"), look.color}};
+                       {QStringLiteral("color"), look.color},
+                       {QStringLiteral("scene"), c.scene.value_or(QString())}};
 }
 
 QVariantList charCards(const CurriculumLesson &lesson)
