@@ -105,6 +105,15 @@ class TestParentPage : public QObject {
             ui.type(pin);
             ui.click(item("parent-unlock"));
         }
+        // A first PIN: typed, then typed again to confirm it.
+        bool setFirstPin(const QString &pin)
+        {
+            enter(pin);
+            if (!QTest::qWaitFor([&] { return lock->confirming(); }))
+                return false;
+            enter(pin);
+            return true;
+        }
     };
 
     std::unique_ptr<Page> page(QSize size = QSize(390, 844))
@@ -154,7 +163,22 @@ private slots:
 
         p->ui.click(p->item("parent-pin-input"));
         p->ui.type(QStringLiteral("8"));
+        const QString firstEntry = p->lock->pinInput();
         p->ui.click(p->item("parent-unlock"));
+        // Asked once more, on an empty entry.
+        QTRY_VERIFY(p->lock->confirming());
+        QCOMPARE(p->text("parent-lock-prompt"), QStringLiteral("请再次输入家长密码"));
+        QCOMPARE(p->item("parent-pin-input")->property("label").toString(), QStringLiteral("再次输入密码"));
+        QCOMPARE(p->item("parent-pin-input")->property("text").toString(), QString());
+        QCOMPARE(p->item("parent-unlock")->property("label").toString(), QStringLiteral("设置并进入"));
+        p->ui.grab(QStringLiteral("parent_lock_confirm_390"));
+        // A different second entry starts the setting over.
+        p->enter(firstEntry == QStringLiteral("1357") ? QStringLiteral("2468") : QStringLiteral("1357"));
+        QTRY_COMPARE(p->shownMessage(), QStringLiteral("两次输入的密码不一致，请重新设置"));
+        QVERIFY(!p->lock->confirming());
+        QCOMPARE(p->text("parent-lock-prompt"), QStringLiteral("首次进入，请设置家长密码"));
+        QVERIFY(!p->lock->unlocked());
+        QVERIFY(p->setFirstPin(QStringLiteral("2468")));
         QTRY_VERIFY(p->lock->unlocked());
         QTRY_COMPARE(p->shownMessage(), QStringLiteral("家长陪同模式已开启30分钟"));
         QVERIFY(!p->item("parent-lock")->isVisible());
@@ -222,7 +246,7 @@ private slots:
         auto p = page(QSize(1280, 800));
         QVERIFY(p);
         QTRY_VERIFY(p->lock->pinLoaded());
-        p->enter(QStringLiteral("2468"));
+        QVERIFY(p->setFirstPin(QStringLiteral("2468")));
         QTRY_VERIFY(p->lock->unlocked());
         QTRY_VERIFY(!p->report->statsLoading());
         QTRY_COMPARE(p->item(QStringLiteral("parent-chart-bar-%1").arg(todayOfWeek()))->height(), 120.0);
@@ -249,7 +273,7 @@ private slots:
         auto p = page();
         QVERIFY(p);
         QTRY_VERIFY(p->lock->pinLoaded());
-        p->enter(QStringLiteral("2468"));
+        QVERIFY(p->setFirstPin(QStringLiteral("2468")));
         QTRY_VERIFY(p->lock->unlocked());
         p->ui.click(p->item("parent-tab-eye-care"));
         QVERIFY(p->item("parent-eye-care-tab")->isVisible());

@@ -295,7 +295,14 @@ QCoro::Task<void> LocalStorageService::saveStrokeAwareTracing(qint64 userId, boo
 
 std::optional<QString> LocalStorageService::getParentPin(qint64 userId) const
 {
-    return prefs().getString(scopedKey(QStringLiteral("parent_pin"), {num(userId)}));
+    const QString key = scopedKey(QStringLiteral("parent_pin"), {num(userId)});
+    try {
+        return prefs().getString(key);
+    } catch (const TypeError &) {
+        // A PIN kept as a number by an earlier install: its digits, a plain PIN (replaced by the
+        // safe form on the first match).
+        return QString::number(*prefs().getInt(key));
+    }
 }
 
 QCoro::Task<void> LocalStorageService::saveParentPin(qint64 userId, QString pin)
