@@ -116,9 +116,9 @@ class TestParentPage : public QObject {
         }
     };
 
-    std::unique_ptr<Page> page(QSize size = QSize(390, 844))
+    std::unique_ptr<Page> page(QSize size = QSize(390, 844), TestServer::Handler handler = figures())
     {
-        server->setHandler(figures());
+        server->setHandler(std::move(handler));
         auto p = std::make_unique<Page>(*server, tls, size);
         return p->lock && p->report && p->settings ? std::move(p) : nullptr;
     }
@@ -265,6 +265,105 @@ private slots:
         QCOMPARE(p->text("parent-detail-learned-value"), QStringLiteral("9 / 1500"));
         QCOMPARE(p->text("parent-detail-stars-value"), QStringLiteral("7 颗"));
         p->ui.grab(QStringLiteral("parent_children_1280"));
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
+    }
+
+    // The family managed from the children tab: a child added, one renamed, one removed behind the
+    // PIN and a confirmation, and the account signed out after its own confirmation.
+    void theChildrenTabManagesTheFamily()
+    {
+        TestServer::Handler base = figures();
+        auto p = page(QSize(390, 1400), [base](const ReceivedRequest &r) {
+            const QString route = routeKey(r);
+            if (route == "POST /users/children")
+                return ScriptedReply::ok(QJsonObject{{"id", 5}, {"name", r.jsonBody().value("name")}});
+            if (route == "PUT /users/children/4")
+                return ScriptedReply::ok(QJsonObject{{"id", 4}, {"name", r.jsonBody().value("name")}});
+            if (route == "DELETE /users/children/4")
+                return ScriptedReply::ok(QJsonObject{{"id", 4}, {"removed", true}});
+            if (route == "POST /users/logout")
+                return ScriptedReply::ok(QJsonValue());
+            return base(r);
+        });
+        QVERIFY(p);
+        QTRY_VERIFY(p->lock->pinLoaded());
+        QVERIFY(p->setFirstPin(QStringLiteral("2468")));
+        QTRY_VERIFY(p->lock->unlocked());
+        p->ui.click(p->item("parent-tab-children"));
+        QTRY_VERIFY(p->item("parent-family-4"));
+        QCOMPARE(p->text("parent-family-3-name"), QStringLiteral("小明"));
+        QCOMPARE(UiView::accessibleName(p->item("parent-remove-4")), QStringLiteral("删除小红的档案"));
+        auto scrollTo = [&](QQuickItem *target) {
+            QQuickItem *scroller = p->item("parent-children-scroller");
+            auto *content = scroller->property("contentItem").value<QQuickItem *>();
+            const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+            scroller->setProperty("contentY", std::max(0.0, std::min(y - 100, scroller->property("contentHeight").toReal() - scroller->height())));
+            settleLayout(&p->ui.view);
+        };
+
+        // Renamed through its dialog, which opens with the name as it stands.
+        scrollTo(p->item("parent-rename-4"));
+        p->ui.click(p->item("parent-rename-4"));
+        QTRY_VERIFY(p->item("parent-rename-dialog-input") && p->item("parent-rename-dialog-input")->isVisible());
+        QTest::qWait(300); // the dialog fades in
+        QCOMPARE(p->item("parent-rename-dialog-input")->property("text").toString(), QStringLiteral("小红"));
+        p->item("parent-rename-dialog-input")->setProperty("text", QString());
+        p->ui.type(QStringLiteral("红红"));
+        p->ui.click(p->item("parent-rename-dialog-confirm"));
+        QTRY_COMPARE(p->text("parent-family-4-name"), QStringLiteral("红红"));
+        QTRY_COMPARE(p->shownMessage(), QStringLiteral("名字已改为红红"));
+        QCOMPARE(requestsTo(*server, "PUT /users/children/4").value(0).jsonBody().value("name").toString(), QStringLiteral("红红"));
+        QTRY_VERIFY(!p->item("parent-rename-dialog-input") || !p->item("parent-rename-dialog-input")->isVisible());
+
+        // Removing: a wrong PIN removes nothing; the right one removes the child.
+        scrollTo(p->item("parent-remove-4"));
+        p->ui.click(p->item("parent-remove-4"));
+        QTRY_VERIFY(p->item("parent-remove-dialog-input") && p->item("parent-remove-dialog-input")->isVisible());
+        QTest::qWait(300);
+        QVERIFY(p->text("parent-remove-dialog-text").contains(QStringLiteral("「红红」")));
+        QCOMPARE(p->item("parent-remove-dialog-input")->property("echoMode").toInt(), 2); // TextInput.Password
+        p->ui.grab(QStringLiteral("parent_remove_child_390"));
+        p->ui.type(QStringLiteral("1357"));
+        p->ui.click(p->item("parent-remove-dialog-confirm"));
+        QTRY_COMPARE(p->shownMessage(), QStringLiteral("密码错误"));
+        QVERIFY(requestsTo(*server, "DELETE /users/children/4").isEmpty());
+        QVERIFY(p->item("parent-family-4"));
+        p->item("parent-remove-dialog-input")->setProperty("text", QString());
+        p->ui.click(p->item("parent-remove-dialog-input"));
+        p->ui.type(QStringLiteral("2468"));
+        p->ui.click(p->item("parent-remove-dialog-confirm"));
+        QTRY_COMPARE(p->shownMessage(), QStringLiteral("孩子档案已删除"));
+        QCOMPARE(requestsTo(*server, "DELETE /users/children/4").size(), 1);
+        QTRY_VERIFY(!p->item("parent-family-4"));
+        QCOMPARE(p->text("parent-current-child-name"), QStringLiteral("小明"));
+        QTRY_VERIFY(!p->item("parent-remove-dialog-input")); // closed, its overlay gone
+
+        // Added by name: the new child becomes the current one.
+        scrollTo(p->item("parent-new-child-name"));
+        p->ui.click(p->item("parent-new-child-name"));
+        p->ui.type(QStringLiteral("小刚"));
+        scrollTo(p->item("parent-add-child"));
+        p->ui.click(p->item("parent-add-child"));
+        QTRY_VERIFY(p->item("parent-family-5"));
+        QTRY_COMPARE(p->shownMessage(), QStringLiteral("已添加小刚"));
+        QCOMPARE(p->text("parent-family-5-name"), QStringLiteral("小刚"));
+        QCOMPARE(p->item("parent-new-child-name")->property("text").toString(), QString());
+
+        // Signing out asks first; cancelling keeps the session.
+        scrollTo(p->item("parent-sign-out"));
+        p->ui.click(p->item("parent-sign-out"));
+        QTRY_VERIFY(p->item("parent-sign-out-dialog-confirm") && p->item("parent-sign-out-dialog-confirm")->isVisible());
+        QTest::qWait(300);
+        p->ui.click(p->item("parent-sign-out-dialog-cancel"));
+        QTRY_VERIFY(!p->item("parent-sign-out-dialog-confirm") || !p->item("parent-sign-out-dialog-confirm")->isVisible());
+        QVERIFY(p->session.auth()->isAuthenticated());
+        p->ui.click(p->item("parent-sign-out"));
+        QTRY_VERIFY(p->item("parent-sign-out-dialog-confirm") && p->item("parent-sign-out-dialog-confirm")->isVisible());
+        QTest::qWait(300);
+        p->ui.click(p->item("parent-sign-out-dialog-confirm"));
+        QTRY_VERIFY(!p->session.auth()->isAuthenticated());
+        QTRY_COMPARE(requestsTo(*server, "POST /users/logout").size(), 1);
+        QCOMPARE(requestsTo(*server, "POST /users/logout").first().headers.value("authorization"), QStringLiteral("Bearer tok"));
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 

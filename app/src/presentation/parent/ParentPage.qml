@@ -18,6 +18,7 @@ MtPageBackground {
     readonly property alias lock: lock
     readonly property alias settings: settings
     readonly property alias report: report
+    readonly property alias family: family
     readonly property alias messageBar: messageBar
     // 0 学习报告, 1 孩子管理, 2 护眼设置.
     property int currentTab: 0
@@ -35,6 +36,13 @@ MtPageBackground {
 
     EyeCareSettingsController {
         id: settings
+        userId: root.userId || 0
+        scope: AppContext.scope
+        onMessage: text => messageBar.show(text)
+    }
+
+    FamilyController {
+        id: family
         userId: root.userId || 0
         scope: AppContext.scope
         onMessage: text => messageBar.show(text)
@@ -200,6 +208,7 @@ MtPageBackground {
             anchors.top: tabBar.bottom
             anchors.bottom: parent.bottom
             controller: report
+            family: family
             wide: root.wide
         }
 
