@@ -5,6 +5,7 @@
 #include "core/eyecare/eye_care_gate_controller.h"
 #include "core/time/clock.h"
 #include "data/local/parent_pin.h"
+#include "presentation/parent/parent_report_rules.h"
 #include "presentation/parent/eye_care_settings_controller.h"
 #include "presentation/parent/parent_lock_controller.h"
 #include "presentation/parent/parent_report_controller.h"
@@ -504,6 +505,32 @@ private slots:
     }
 
     // --- The report ---
+
+    // "游戏时长": the seconds as sent, divided by 60 and rounded up; never rounded after cutting
+    // the fraction (60.5 s is 2 minutes, not 1).
+    void playTimeInMinutes_data()
+    {
+        QTest::addColumn<QJsonValue>("seconds");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("61 s") << QJsonValue(61) << 2;
+        QTest::newRow("60 s") << QJsonValue(60) << 1;
+        QTest::newRow("60.5 s") << QJsonValue(60.5) << 2;
+        QTest::newRow("0.5 s") << QJsonValue(0.5) << 1;
+        QTest::newRow("120 s") << QJsonValue(120) << 2;
+        QTest::newRow("0 s") << QJsonValue(0) << 0;
+        QTest::newRow("below zero") << QJsonValue(-30) << 0;
+        QTest::newRow("a text") << QJsonValue("61") << 0;
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << 0;
+    }
+    void playTimeInMinutes()
+    {
+        QFETCH(QJsonValue, seconds);
+        QFETCH(int, minutes);
+        QJsonObject figures;
+        if (!seconds.isUndefined())
+            figures.insert("totalPlayTime", seconds);
+        QCOMPARE(minutesRoundedUp(figures, "totalPlayTime"), minutes);
+    }
 
     void reportShowsTheFiguresAndTheWeekFromTheFiveReads()
     {
