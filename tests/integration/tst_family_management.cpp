@@ -1,7 +1,10 @@
 // The family managed from the device against the reference server: children renamed and removed
-// (the device keeps nothing of a removed child), another account's child refused, and signing out
-// ending the session on the server as well as on the device.
+// (the device keeps nothing of a removed child), another account's child refused, signing out
+// ending the session on the server as well as on the device, and the family's day following the
+// device's zone.
+#include "core/time/clock.h"
 #include "data/api/api_client.h"
+#include "data/api/stats_api.h"
 #include "data/local/credential_store.h"
 #include "data/local/local_storage_service.h"
 #include "state/auth_notifier.h"
@@ -9,8 +12,11 @@
 #include "support/store_fixture.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimeZone>
 #include <QUuid>
+#include <ctime>
 
 using namespace mt;
 using namespace mt::test;
@@ -151,6 +157,74 @@ private slots:
         // The other family is still signed in.
         await(stranger.loadChildren());
         QVERIFY(!stranger.state().childError);
+    }
+
+    // A family learning at 23:30 of its own evening, on a family server that keeps its default
+    // +08:00 day: the device names its zone, so the learning is on today's bar of the family's
+    // week, the one the parent report marks as today.
+    void todaysBarIsTheFamilysToday_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<int>("offsetMinutes");
+        QTest::newRow("UTC-5 (Bogotá)") << QByteArray("America/Bogota") << -300;
+        QTest::newRow("UTC-5 (a rule without a zone name)") << QByteArray("XYZ+5") << -300;
+        QTest::newRow("UTC+8 (Shanghai)") << QByteArray("Asia/Shanghai") << 480;
+    }
+    void todaysBarIsTheFamilysToday()
+    {
+        QFETCH(QByteArray, tz);
+        QFETCH(int, offsetMinutes);
+        const QByteArray before = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", tz);
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (hadTz)
+                qputenv("TZ", before);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        // 23:45 of the family's today on both clocks; the learning a quarter of an hour earlier.
+        const QDateTime realNow = QDateTime::currentDateTimeUtc();
+        const QDate localDay = realNow.addSecs(offsetMinutes * 60).date();
+        const QDateTime now = QDateTime(localDay, QTime(23, 45), QTimeZone(offsetMinutes * 60)).toUTC();
+        ScopedClock clock(now);
+        StoreFixture zoneStore;
+        ReferenceServer zoned(zoneStore.dir->path() + "/server");
+        QVERIFY(zoned.start(0, {"--utc-offset-minutes", "480", "--clock-shift-seconds", QString::number(realNow.secsTo(now))}) > 0);
+        ApiClientSettings settings;
+        settings.baseUrl = QUrl(zoned.apiBase());
+        settings.extraCaCertificates = zoned.caCertificates();
+        ApiClient api(settings);
+        CredentialStore credentials(QStringLiteral("mingtu-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        AuthNotifier auth(&api, {}, zoneStore.store.get(), &credentials);
+        await(auth.waitForRestore());
+        QVERIFY(await(auth.sendEmailCode("evening@example.cn")));
+        QVERIFY(await(auth.registerEmail("evening@example.cn", zoned.lastCode("evening@example.cn"), "secret-pass-1", "家长")));
+        QVERIFY(await(auth.createChild("小明")));
+        const qint64 userId = *auth.state().userId;
+        const QJsonObject learned{{"eventId", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                  {"occurredAt", utcIsoText(now.addSecs(-15 * 60))}, {"durationSeconds", 12},
+                                  {"isReview", true}, {"userId", userId}, {"charId", 900}, {"isCorrect", true}, {"quality", 4}};
+        QVERIFY(await(api.post("/characters/learn", QJsonValue(learned))).isAccepted());
+
+        const QString today = todayLocalDate();
+        QCOMPARE(today, localDay.toString(Qt::ISODate));
+        StatsApi stats(&api);
+        const QJsonObject daily = await(stats.getDailyStats(userId));
+        QCOMPARE(daily.value("date").toString(), today);
+        QCOMPARE(daily.value("newLearned").toInt(), 1);
+        const QJsonObject week = await(stats.getWeeklyTrend(userId));
+        const QJsonArray dates = week.value("dates").toArray();
+        qsizetype todaysBar = -1;
+        for (qsizetype i = 0; i < dates.size(); ++i)
+            if (dates.at(i).toString() == today)
+                todaysBar = i;
+        QVERIFY2(todaysBar >= 0, qPrintable(today));
+        QJsonArray expected{0, 0, 0, 0, 0, 0, 0};
+        expected[todaysBar] = 1;
+        QCOMPARE(week.value("counts").toArray(), expected);
     }
 
     void cleanupTestCase()
