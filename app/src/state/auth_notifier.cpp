@@ -8,9 +8,9 @@
 #include "data/models/json_read.h"
 
 #include <QJsonArray>
-#include <algorithm>
 #include <QPointer>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace mt {
 
