@@ -463,6 +463,21 @@ private slots:
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
+    // More mastered than learned: the text shows the rate beyond 100 %, the bar is full and no more.
+    void aMasteryRateBeyondAHundred()
+    {
+        Device device;
+        device.env.routes->set("GET", "/ai/analysis", ScriptedReply::ok(QJsonObject{{"totalLearned", 10}, {"totalMastered", 12}}));
+        UiView ui;
+        QVERIFY(ui.load(kAnalysis, QSize(420, 1600)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("analysis-scroll") && ui.item("analysis-scroll")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        QCOMPARE(text(ui, "analysis-mastery-rate"), "120%");
+        QCOMPARE(UiView::accessibleName(ui.item("analysis-mastery-rate")), "掌握率 120%");
+        QCOMPARE(ui.item("analysis-mastery-fill")->width(), ui.item("analysis-mastery-bar")->width());
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
     void anEmptyAnalysis()
     {
         Device device;
