@@ -5,8 +5,9 @@ import Mingtu
 
 // The parent centre, the one page the eye-care gate never covers: a spinner until the account's
 // PIN is read, then the lock (set the PIN on the first visit, enter it on later ones), and once
-// unlocked three tabs: the learning report, the children and the eye-care settings. The figures
-// are loaded as soon as the page opens, even before it is unlocked.
+// unlocked three tabs: the learning report, the children (with the family's management and
+// signing out) and the eye-care settings. The figures are loaded as soon as the page opens, even
+// before it is unlocked.
 MtPageBackground {
     id: root
     objectName: "parent-page"
