@@ -80,6 +80,8 @@ void dispatch(const Request &req, Response &res) {
             pathKnown = true;
             continue;
         }
+        // A zone is the request's own: the one of the previous request on this thread never carries over.
+        setRequestZone({});
         try {
             r.handler(req, res, m);
         } catch (const ApiError &e) {
@@ -121,16 +123,28 @@ Caller authenticate(const Request &req) {
     const std::string hash = sha256(header.substr(prefix.size()));
     Db &d = db();
     int64_t account = 0, expires = 0;
+    QByteArray storedZone;
     {
-        Stmt s = d.prepare("SELECT account_id, expires_at FROM tokens WHERE hash = ?");
+        Stmt s = d.prepare(
+            "SELECT t.account_id, t.expires_at, a.time_zone FROM tokens t JOIN accounts a ON a.id = t.account_id WHERE t.hash = ?");
         s.bind(1, std::string_view(hash));
         if (s.step()) {
             account = s.i64(0);
             expires = s.i64(1);
+            if (!s.isNull(2)) storedZone = s.text(2).toUtf8();
         }
     }
     const int64_t now = nowMs();
     if (account == 0 || expires <= now) throw ApiError(401, "UNAUTHORIZED", QStringLiteral("登录已失效，请重新登录"));
+    // The family's day: the zone its application sends is kept for the account; a request without one (an older
+    // application) uses the one kept, and an account that never sent one the server's own day.
+    if (const auto sent = zoneIdOf(req.get_header_value("X-Time-Zone")); sent && *sent != storedZone) {
+        Stmt s = d.prepare("UPDATE accounts SET time_zone = ? WHERE id = ?");
+        s.bind(1, QString::fromUtf8(*sent)).bind(2, account).run();
+        storedZone = *sent;
+    }
+    if (!zoneIdOf(storedZone.toStdString())) storedZone.clear();
+    setRequestZone(storedZone);
     // Sliding lifetime: a token in use keeps working; refreshed at most about once a day.
     if (expires - now < kTokenLifetimeMs - kDayMs) {
         Stmt s = d.prepare("UPDATE tokens SET expires_at = ? WHERE hash = ?");

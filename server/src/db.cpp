@@ -124,6 +124,10 @@ CREATE INDEX placement_child ON placement_results(child_id, id);
 DROP INDEX learning_child_day;
 CREATE INDEX learning_child_figures ON learning_records(child_id, day, earned_stars, is_correct, duration_seconds, is_review);
 )SQL",
+    // The family's zone (an IANA id or UTC+hh:mm) as its application last sent it; NULL keeps the server's day.
+    R"SQL(
+ALTER TABLE accounts ADD COLUMN time_zone TEXT;
+)SQL",
 };
 }  // namespace
 

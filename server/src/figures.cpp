@@ -31,12 +31,12 @@ ChildFigures childFigures(int64_t child) {
         if (!p.learned()) continue;
         ++f.learned;
         f.mastered += p.repetitions >= 3;
-        f.due += p.due(now);
         const int64_t day = dayNumberOf(*p.firstLearned);
         f.learnedToday += day == f.today;
         f.learnedLast7Days += day > f.today - 7 && day <= f.today;
         if (day >= f.weekMonday && day < f.weekMonday + 7) ++f.week[static_cast<size_t>(day - f.weekMonday)];
     }
+    f.due = reviewLeftToday(currentPlan(child));
     std::sort(f.weak.begin(), f.weak.end(), [](const WeakChar &a, const WeakChar &b) {
         if (a.accuracy != b.accuracy) return a.accuracy < b.accuracy;
         if (a.wrong != b.wrong) return a.wrong > b.wrong;

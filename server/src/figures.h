@@ -23,7 +23,11 @@ struct WeakChar {
 struct ChildFigures {
     int64_t today = 0;  // day number of the server's today
     ProgressMap progress;
-    int learned = 0, mastered = 0, due = 0;
+    int learned = 0, mastered = 0;
+    // Characters still to review today: those of today's review task not yet reviewed. The day's review takes
+    // at most five due characters (fixed when the plan is made), so every figure that speaks of characters due
+    // for review counts these, the same the recommendation lists.
+    int due = 0;
     int learnedToday = 0, learnedLast7Days = 0;
     std::array<int, 7> week{};  // characters first learned Monday..Sunday of this week
     int64_t weekMonday = 0;     // day number of this week's Monday

@@ -5,6 +5,7 @@
 #include "books.h"
 #include "figures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mingtu {
@@ -23,16 +24,10 @@ QJsonObject charItem(int id) {
               : QJsonObject{};
 }
 
-// The ids of a plan task not yet done.
-QJsonArray remaining(const Plan &plan, const char *type, const char *doneKey) {
+// The characters of a plan task not yet done.
+QJsonArray remaining(const Plan &plan, const QString &type) {
     QJsonArray out;
-    const QList<int> done = intList(plan.json.value(QLatin1String(doneKey)));
-    for (const auto &tv : plan.json.value(QStringLiteral("tasks")).toArray()) {
-        const QJsonObject t = tv.toObject();
-        if (t.value(QStringLiteral("type")).toString() != QLatin1String(type)) continue;
-        for (int id : intList(t.value(QStringLiteral("charIds"))))
-            if (!done.contains(id)) out.append(charItem(id));
-    }
+    for (int id : remainingOfTask(plan, type)) out.append(charItem(id));
     return out;
 }
 
@@ -56,8 +51,8 @@ void recommend(const Request &req, Response &res) {
     const int64_t child = childOfRead(req);
     const Plan plan = currentPlan(child);
     const ChildFigures f = childFigures(child);
-    const QJsonArray newChars = remaining(plan, "learn", "completedNewCharIds");
-    const QJsonArray reviewChars = remaining(plan, "review", "completedReviewCharIds");
+    const QJsonArray newChars = remaining(plan, QStringLiteral("learn"));
+    const QJsonArray reviewChars = remaining(plan, QStringLiteral("review"));
     QJsonArray weak;
     for (size_t i = 0; i < f.weak.size() && i < 3; ++i) weak.append(charItem(f.weak[i].charId));
     // Books the child can read with the characters known, not yet read, in shelf order.
@@ -73,9 +68,10 @@ void recommend(const Request &req, Response &res) {
     for (const GameInfo &g : gameCatalogue())
         if (f.learned >= g.minLearned) games.append(QJsonObject{{QStringLiteral("gameId"), QString::fromLatin1(g.id)}});
 
-    // The plan's size follows the pace of the last 7 days; without one, the pace of one lesson a day.
+    // Days to the end of the curriculum at one lesson a day, or at the last 7 days' pace when the child learns
+    // faster: never more than the lesson-a-day figure, whatever a first day's count.
     const int left = static_cast<int>(content().size()) - f.learned;
-    const double pace = f.learnedLast7Days > 0 ? f.learnedLast7Days / 7.0 : double(kDailyNewChars);
+    const double pace = std::max(double(kDailyNewChars), f.learnedLast7Days / 7.0);
     const int estimatedDays = left > 0 ? static_cast<int>(std::ceil(left / pace - 1e-9)) : 0;
     const QJsonObject studyPlan{{QStringLiteral("dailyNewChars"), kDailyNewChars},
                                 {QStringLiteral("dailyReviewChars"), taskSize(plan, "review")},

@@ -258,4 +258,19 @@ Plan currentPlan(int64_t child) {
     return p;
 }
 
+QList<int> remainingOfTask(const Plan &plan, const QString &type) {
+    const QList<int> done = intList(plan.json.value(type == QLatin1String("learn") ? QStringLiteral("completedNewCharIds")
+                                                                                  : QStringLiteral("completedReviewCharIds")));
+    QList<int> out;
+    for (const auto &tv : plan.json.value(QStringLiteral("tasks")).toArray()) {
+        const QJsonObject t = tv.toObject();
+        if (t.value(QStringLiteral("type")).toString() != type) continue;
+        for (int id : intList(t.value(QStringLiteral("charIds"))))
+            if (!done.contains(id)) out << id;
+    }
+    return out;
+}
+
+int reviewLeftToday(const Plan &plan) { return static_cast<int>(remainingOfTask(plan, QStringLiteral("review")).size()); }
+
 }  // namespace mingtu

@@ -66,5 +66,9 @@ QJsonObject findTask(const Plan &p, const QString &taskId);
 void refreshCompletedTasks(Plan &p);
 // Today's plan of the child, created on first demand. The read needs no write lock.
 Plan currentPlan(int64_t child);
+// The ids of a task of the plan ("learn" or "review") not yet done, in task order.
+QList<int> remainingOfTask(const Plan &plan, const QString &type);
+// The review characters of the plan not yet reviewed.
+int reviewLeftToday(const Plan &plan);
 
 }  // namespace mingtu

@@ -1,6 +1,11 @@
 #include "util.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <atomic>
+#include <cctype>
+#include <cstring>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -168,7 +173,28 @@ QString isoUtc(int64_t ms) {
     return QString::fromLatin1(buf);
 }
 
-int64_t dayNumberOf(int64_t ms) { return floorDiv(ms + static_cast<int64_t>(g_dayOffsetMin.load()) * 60000, 86400000); }
+namespace {
+// The zone of the request on this thread; invalid when the request named none.
+thread_local QTimeZone t_requestZone;
+}  // namespace
+
+std::optional<QByteArray> zoneIdOf(const std::string &text) {
+    if (text.empty() || text.size() > 64) return std::nullopt;
+    for (char c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("/_+-:", c)) return std::nullopt;
+    const QByteArray id = QByteArray::fromStdString(text);
+    if (!QTimeZone(id).isValid()) return std::nullopt;
+    return id;
+}
+
+void setRequestZone(const QByteArray &zoneId) { t_requestZone = zoneId.isEmpty() ? QTimeZone() : QTimeZone(zoneId); }
+
+int64_t dayNumberOf(int64_t ms) {
+    const int64_t offsetMs = t_requestZone.isValid()
+                                 ? t_requestZone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)) * 1000LL
+                                 : static_cast<int64_t>(g_dayOffsetMin.load()) * 60000;
+    return floorDiv(ms + offsetMs, 86400000);
+}
 
 QString dayText(int64_t dayNumber) {
     int y; unsigned m, d;

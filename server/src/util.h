@@ -57,10 +57,14 @@ QByteArray compactJson(const QJsonObject &o);
 int64_t nowMs();  // wall clock plus the configured shift (a testing aid)
 void setClockShiftSeconds(int64_t s);
 void setDayOffsetMinutes(int m);  // offset of the server's day boundary from UTC
+// The family's zone for the request being answered on this thread: the day functions below follow it until it is
+// cleared; without one they use the server's offset. An unknown or malformed id gives nullopt.
+std::optional<QByteArray> zoneIdOf(const std::string &text);
+void setRequestZone(const QByteArray &zoneId);  // an empty id clears it
 std::optional<int64_t> parseIsoUtc(const QString &text);  // ISO 8601 with Z or ±hh:mm
 QString isoUtc(int64_t ms);                                // 2026-01-02T03:04:05.000Z
-QString dayOf(int64_t ms);                                 // YYYY-MM-DD in the server's zone
-int64_t dayNumberOf(int64_t ms);                           // days since 1970-01-01 in the server's zone
+QString dayOf(int64_t ms);                                 // YYYY-MM-DD in the family's (or the server's) zone
+int64_t dayNumberOf(int64_t ms);                           // days since 1970-01-01 in that zone
 QString dayText(int64_t dayNumber);                        // YYYY-MM-DD of such a day number
 std::optional<int64_t> dayNumberOfText(const QString &day);  // the day number of a YYYY-MM-DD
 QString compactDay(const QString &day);                    // YYYYMMDD

@@ -368,6 +368,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(app.item("parent-pin-input") && app.item("parent-pin-input")->isVisible(), 20000);
         app.type("parent-pin-input", QStringLiteral("2468"));
         app.click("parent-unlock");
+        QTRY_COMPARE_WITH_TIMEOUT(app.text("parent-lock-prompt"), QStringLiteral("请再次输入家长密码"), 20000);
+        app.type("parent-pin-input", QStringLiteral("2468"));
+        app.click("parent-unlock");
         QTRY_VERIFY_WITH_TIMEOUT(app.item("parent-unlocked") && app.item("parent-unlocked")->isVisible(), 20000);
         QQuickItem *report = app.item("parent-report-tab");
         QVERIFY(report);

@@ -7,7 +7,9 @@
 #include <QCoro/QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
+#include <ctime>
 #include <vector>
 
 using namespace mt;
@@ -112,6 +114,36 @@ private slots:
             const QJsonDocument sent = QJsonDocument::fromJson(req.body);
             QCOMPARE(sent.isArray() ? QJsonValue(sent.array()) : QJsonValue(sent.object()), expectedBody);
         }
+    }
+
+    // Every request names the device's zone, so the family server counts the family's days in it.
+    void requestNamesTheDevicesZone_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("New York") << QByteArray("America/New_York") << "America/New_York";
+        QTest::newRow("Shanghai") << QByteArray("Asia/Shanghai") << "Asia/Shanghai";
+        QTest::newRow("a rule without a zone name, 5 h behind") << QByteArray("XYZ+5") << "UTC-05:00";
+        QTest::newRow("a rule without a zone name, 5:30 ahead") << QByteArray("XYZ-5:30") << "UTC+05:30";
+    }
+    void requestNamesTheDevicesZone()
+    {
+        QFETCH(QByteArray, tz);
+        QFETCH(QString, sent);
+        const QByteArray before = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", tz);
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (hadTz)
+                qputenv("TZ", before);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        auto client = makeClient(server->apiBase());
+        QVERIFY(await(client->get(QStringLiteral("/ping"))).isAccepted());
+        QCOMPARE(server->requests().value(0).headers.value("x-time-zone"), sent);
     }
 
     void envelope_data()

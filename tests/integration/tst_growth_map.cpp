@@ -416,6 +416,17 @@ private slots:
         QVERIFY(!sheet.contains("action"));
     }
 
+    // Figures beyond the int range show as its largest value, never wrapped round to below zero.
+    void hugeStatisticsNeverShowNegative()
+    {
+        Map map;
+        map.env.routes->set("GET", "/stats/overview",
+                            ScriptedReply::ok(QJsonObject{{"totalStars", 2147483648.0}, {"totalLearned", 3e9}, {"studyStreak", 1e300}}));
+        QVERIFY(map.open());
+        QCOMPARE(map.controller.statsLine(), "已识字 2147483647 字  ·  星星 2147483647 颗  ·  连续 2147483647 天");
+        QCOMPARE(map.controller.notice(), QString());
+    }
+
     void incompleteStatisticsAreANotice_data()
     {
         QTest::addColumn<ScriptedReply>("reply");

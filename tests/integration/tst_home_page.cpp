@@ -163,6 +163,34 @@ private slots:
         QCOMPARE(went.first().first().toString(), "/map");
     }
 
+    // Figures beyond the int range show as its largest value, never wrapped round to below zero.
+    void hugeFiguresNeverShowNegative_data()
+    {
+        QTest::addColumn<double>("figure");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("2^31") << 2147483648.0 << 2147483647;
+        QTest::newRow("3e9") << 3e9 << 2147483647;
+        QTest::newRow("1e300") << 1e300 << 2147483647;
+        QTest::newRow("2^31 - 1") << 2147483647.0 << 2147483647;
+    }
+    void hugeFiguresNeverShowNegative()
+    {
+        QFETCH(double, figure);
+        QFETCH(int, shown);
+        Home home;
+        home.env.routes->set("GET", "/stats/overview",
+                             ScriptedReply::ok(QJsonObject{{"studyStreak", figure}, {"totalLearned", figure}, {"totalMastered", figure}}));
+        home.env.routes->set("GET", "/stats/daily", ScriptedReply::ok(QJsonObject{{"gamesPlayed", figure}}));
+        QVERIFY(home.open());
+        HomeController &c = home.controller;
+        QCOMPARE(c.error(), QString());
+        QCOMPARE(c.studyStreak(), shown);
+        QCOMPARE(c.totalLearned(), shown);
+        QCOMPARE(c.totalMastered(), shown);
+        QCOMPARE(c.gamesPlayed(), shown);
+        QCOMPARE(c.progressLine(), "已经点亮 100% 的识字地图");
+    }
+
     void todaysLessonDoneAndNoReviewTask()
     {
         Home home;
@@ -225,6 +253,36 @@ private slots:
         QVERIFY(loaded.isEmpty());
         home.env.server.releaseHeld();
         QVERIFY(loaded.wait(30000));
+    }
+
+    // The first failure ends the wait: the error shows while the other reads are still held.
+    void theFirstFailureEndsTheWait_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<ScriptedReply>("reply");
+        QTest::newRow("overview") << "/stats/overview" << ScriptedReply::envelope(500, false);
+        QTest::newRow("daily statistics") << "/stats/daily" << ScriptedReply::envelope(503, false);
+        QTest::newRow("review list") << "/characters/review/list" << ScriptedReply::ok(QJsonArray{3});
+        QTest::newRow("plan") << "/daily-plans/current" << ScriptedReply::envelope(500, false);
+    }
+    void theFirstFailureEndsTheWait()
+    {
+        QFETCH(QString, failing);
+        QFETCH(ScriptedReply, reply);
+        Home home;
+        for (const char *route : {"/stats/overview", "/stats/daily", "/stats/weak-chars", "/characters/review/list",
+                                  "/daily-plans/current"})
+            home.env.routes->set("GET", route, route == failing ? reply : ScriptedReply::silence());
+        QSignalSpy loaded(&home.controller, &HomeController::loaded);
+        home.controller.componentComplete();
+        QVERIFY(loaded.wait(15000));
+        QCOMPARE(home.controller.error(), "首页数据加载失败，请检查网络后重试");
+        QVERIFY(!home.controller.loading());
+        // The held reads end later and change nothing.
+        home.env.server.releaseHeld();
+        QTest::qWait(200);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(home.controller.error(), "首页数据加载失败，请检查网络后重试");
     }
 
     void anotherChildReloads()

@@ -238,6 +238,32 @@ private slots:
         }
     }
 
+    // The built-in set, question by question: the character, its four readings in their order on
+    // screen and the right one.
+    void theBuiltInSetAsReviewed()
+    {
+        const QList<QPair<QString, QStringList>> expected{
+            {"一", {"[yī]", "èr", "sān", "sì"}},      {"大", {"xiǎo", "[dà]", "duō", "shǎo"}},
+            {"人", {"[rén]", "kǒu", "shǒu", "mù"}},    {"日", {"yuè", "xīng", "[rì]", "tiān"}},
+            {"月", {"rì", "[yuè]", "xīng", "yún"}},    {"水", {"huǒ", "shān", "[shuǐ]", "tǔ"}},
+            {"火", {"shuǐ", "[huǒ]", "fēng", "yǔ"}},   {"山", {"shuǐ", "tián", "[shān]", "shí"}},
+            {"木", {"[mù]", "huā", "cǎo", "shù"}},     {"口", {"yǎn", "ěr", "[kǒu]", "bí"}},
+            {"手", {"zú", "[shǒu]", "tóu", "xīn"}},    {"目", {"ěr", "kǒu", "[mù]", "yá"}},
+            {"心", {"[xīn]", "gān", "fèi", "wèi"}},    {"上", {"xià", "[shàng]", "zuǒ", "yòu"}},
+            {"下", {"shàng", "[xià]", "qián", "hòu"}}, {"中", {"wài", "nèi", "[zhōng]", "biān"}},
+            {"天", {"dì", "[tiān]", "rì", "yuè"}},     {"地", {"tiān", "[dì]", "shān", "shuǐ"}},
+            {"春", {"[chūn]", "xià", "qiū", "dōng"}},  {"花", {"cǎo", "shù", "[huā]", "yè"}},
+        };
+        const QList<TestQuestion> &questions = builtInPlacementQuestions();
+        QCOMPARE(questions.size(), expected.size());
+        for (qsizetype i = 0; i < questions.size(); ++i) {
+            QStringList shown = questions.at(i).options;
+            shown[questions.at(i).correctIndex] = "[" + shown.at(questions.at(i).correctIndex) + "]";
+            QCOMPARE(questions.at(i).character, expected.at(i).first);
+            QCOMPARE(shown, expected.at(i).second);
+        }
+    }
+
     void theServersFullSetIsUsed()
     {
         Page<PlacementTestController> page;
@@ -864,8 +890,12 @@ private slots:
         const QStringList zeros{"0字 (0%)", "0字 (0%)", "0字 (0%)", "0字 (0%)", "0字 (0%)", "0字 (0%)"};
         QTest::newRow("empty") << QJsonObject{} << "0个" << "0个" << "0%" << zeros << "本周共学习 0 个字" << none;
         QTest::newRow("more mastered than learned")
-            << QJsonObject{{"totalLearned", 10}, {"totalMastered", 12}} << "10个" << "12个" << "100%"
+            << QJsonObject{{"totalLearned", 10}, {"totalMastered", 12}} << "10个" << "12个" << "120%"
             << QStringList{"0字 (0%)", "0字 (0%)", "0字 (0%)", "0字 (0%)", "0字 (0%)", "12字 (100%)"}
+            << "本周共学习 0 个字" << none;
+        QTest::newRow("far more mastered than learned")
+            << QJsonObject{{"totalLearned", 1}, {"totalMastered", 1e300}} << "1个" << "2147483647个" << "214748364700%"
+            << QStringList{"0字 (0%)", "0字 (0%)", "0字 (0%)", "0字 (0%)", "0字 (0%)", "2147483647字 (100%)"}
             << "本周共学习 0 个字" << none;
         QTest::newRow("counts below zero")
             << QJsonObject{{"totalLearned", -5}, {"totalMastered", -2}, {"weeklyTrend", QJsonArray{-4, 2}}} << "0个"
@@ -904,7 +934,8 @@ private slots:
         QCOMPARE(figureValue(c, "learned"), learned);
         QCOMPARE(figureValue(c, "mastered"), mastered);
         QCOMPARE(c.masteryRateText(), rate);
-        QVERIFY(c.masteryRate() >= 0 && c.masteryRate() <= 100);
+        QVERIFY(c.masteryRate() >= 0);
+        QCOMPARE(c.masteryFill(), std::min(1.0, c.masteryRate() / 100.0)); // the bar is full beyond 100 %
         QCOMPARE(levelTexts(c), levels);
         QCOMPARE(c.weekTotalLine(), weekTotal);
         QCOMPARE(c.suggestions(), suggestions);

@@ -5,6 +5,7 @@
 #include "core/eyecare/eye_care_gate_controller.h"
 #include "core/time/clock.h"
 #include "data/local/parent_pin.h"
+#include "presentation/parent/parent_report_rules.h"
 #include "presentation/parent/eye_care_settings_controller.h"
 #include "presentation/parent/parent_lock_controller.h"
 #include "presentation/parent/parent_report_controller.h"
@@ -165,12 +166,24 @@ private slots:
         QCOMPARE(first->prompt(), QStringLiteral("首次进入，请设置家长密码"));
         QCOMPARE(first->inputLabel(), QStringLiteral("设置4–6位数字密码"));
         QCOMPARE(first->inputHint(), QStringLiteral("设置一次后，下次使用同一密码进入"));
-        QCOMPARE(first->actionLabel(), QStringLiteral("设置并进入"));
+        QCOMPARE(first->actionLabel(), QStringLiteral("下一步"));
 
         QSignalSpy messages(first.get(), &ParentLockController::message);
         first->setPinInput(QStringLiteral("2468"));
         await(first->unlockParent());
+        // Typed once: the confirmation is asked, nothing is kept yet.
+        QVERIFY(!first->unlocked());
+        QVERIFY(first->confirming());
+        QCOMPARE(first->pinInput(), QString());
+        QCOMPARE(first->prompt(), QStringLiteral("请再次输入家长密码"));
+        QCOMPARE(first->inputLabel(), QStringLiteral("再次输入密码"));
+        QCOMPARE(first->actionLabel(), QStringLiteral("设置并进入"));
+        QVERIFY(!session->store.store->contains(QStringLiteral("parent_pin_7")));
+        QVERIFY(messages.isEmpty());
+        first->setPinInput(QStringLiteral("2468"));
+        await(first->unlockParent());
         QVERIFY(first->unlocked());
+        QVERIFY(!first->confirming());
         QCOMPARE(messages.takeFirst().at(0).toString(), QStringLiteral("家长陪同模式已开启30分钟"));
         // Kept only in its salted, hashed form.
         const auto stored = session->store.store->getString(QStringLiteral("parent_pin_7"));
@@ -199,6 +212,87 @@ private slots:
         await(next->unlockParent());
         QVERIFY(next->unlocked());
         QCOMPARE(nextMessages.takeFirst().at(0).toString(), QStringLiteral("家长陪同模式已开启30分钟"));
+    }
+
+    // The second entry of a new PIN must repeat the first: a mismatch starts the setting over and
+    // keeps nothing; an entry of the wrong form is refused and the confirmation still waits.
+    void aFirstPinIsConfirmed_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("unlocked");
+        QTest::addColumn<bool>("confirming");
+        QTest::newRow("same twice") << QStringList{"2468", "2468"} << QStringList{"家长陪同模式已开启30分钟"} << true << false;
+        QTest::newRow("blanks around the second") << QStringList{"2468", " 2468 "} << QStringList{"家长陪同模式已开启30分钟"} << true << false;
+        QTest::newRow("a mistyped second") << QStringList{"2468", "2469"} << QStringList{"两次输入的密码不一致，请重新设置"} << false << false;
+        QTest::newRow("a longer second") << QStringList{"2468", "24680"} << QStringList{"两次输入的密码不一致，请重新设置"} << false << false;
+        QTest::newRow("a second of the wrong form") << QStringList{"2468", "24"} << QStringList{"请输入 4–6 位数字密码"} << false << true;
+        QTest::newRow("mistyped, then set anew") << QStringList{"2468", "1357", "1357", "1357"}
+            << QStringList{"两次输入的密码不一致，请重新设置", "家长陪同模式已开启30分钟"} << true << false;
+    }
+    void aFirstPinIsConfirmed()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, unlocked);
+        QFETCH(bool, confirming);
+        auto session = signedIn();
+        QVERIFY(session);
+        auto lock = lockOf(*session);
+        QSignalSpy shown(lock.get(), &ParentLockController::message);
+        for (const QString &entry : entries) {
+            lock->setPinInput(entry);
+            await(lock->unlockParent());
+        }
+        QStringList texts;
+        for (const QList<QVariant> &m : shown)
+            texts << m.at(0).toString();
+        QCOMPARE(texts, messages);
+        QCOMPARE(lock->unlocked(), unlocked);
+        QCOMPARE(lock->confirming(), confirming);
+        const auto stored = session->store.store->getString(QStringLiteral("parent_pin_7"));
+        QCOMPARE(stored.has_value(), unlocked);
+        if (stored)
+            QVERIFY(parentPinMatches(*stored, entries.last().trimmed()));
+    }
+
+    void theConfirmationCanBeLeftForANewFirstEntry()
+    {
+        auto session = signedIn();
+        QVERIFY(session);
+        auto lock = lockOf(*session);
+        lock->setPinInput(QStringLiteral("2468"));
+        await(lock->unlockParent());
+        QVERIFY(lock->confirming());
+        lock->restartPinSetup();
+        QVERIFY(!lock->confirming());
+        QCOMPARE(lock->prompt(), QStringLiteral("首次进入，请设置家长密码"));
+        for (int entry = 0; entry < 2; ++entry) {
+            lock->setPinInput(QStringLiteral("1357"));
+            await(lock->unlockParent());
+        }
+        QVERIFY(lock->unlocked());
+        QVERIFY(parentPinMatches(*session->store.store->getString(QStringLiteral("parent_pin_7")), QStringLiteral("1357")));
+    }
+
+    // A PIN row kept as a number (an earlier install) opens the lock instead of a spinner for good,
+    // reads as that plain PIN and is replaced by its safe form on the first match.
+    void aPinRowThatIsNotATextStillLoads()
+    {
+        auto session = signedIn();
+        QVERIFY(session);
+        session->store.store->setInt(QStringLiteral("parent_pin_7"), 24680);
+        auto lock = lockOf(*session);
+        QVERIFY(lock->pinLoaded());
+        QVERIFY(lock->hasStoredPin());
+        lock->setPinInput(QStringLiteral("1111"));
+        await(lock->unlockParent());
+        QVERIFY(!lock->unlocked());
+        lock->setPinInput(QStringLiteral("24680"));
+        await(lock->unlockParent());
+        QVERIFY(lock->unlocked());
+        const auto stored = session->store.store->getString(QStringLiteral("parent_pin_7"));
+        QVERIFY(stored && isHashedParentPin(*stored) && parentPinMatches(*stored, QStringLiteral("24680")));
     }
 
     void aPlainPinOfAnEarlierInstallIsHonouredAndHashed()
@@ -270,8 +364,10 @@ private slots:
         QCOMPARE(gate.lockReasonName(), QStringLiteral("dailyLimit"));
 
         auto lock = lockOf(*session);
-        lock->setPinInput(QStringLiteral("2468"));
-        await(lock->unlockParent());
+        for (int entry = 0; entry < 2; ++entry) {  // a first PIN, typed twice
+            lock->setPinInput(QStringLiteral("2468"));
+            await(lock->unlockParent());
+        }
         QVERIFY(lock->unlocked());
         await(gate.check());
         QVERIFY(!gate.isLocked());
@@ -409,6 +505,32 @@ private slots:
     }
 
     // --- The report ---
+
+    // "游戏时长": the seconds as sent, divided by 60 and rounded up; never rounded after cutting
+    // the fraction (60.5 s is 2 minutes, not 1).
+    void playTimeInMinutes_data()
+    {
+        QTest::addColumn<QJsonValue>("seconds");
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("61 s") << QJsonValue(61) << 2;
+        QTest::newRow("60 s") << QJsonValue(60) << 1;
+        QTest::newRow("60.5 s") << QJsonValue(60.5) << 2;
+        QTest::newRow("0.5 s") << QJsonValue(0.5) << 1;
+        QTest::newRow("120 s") << QJsonValue(120) << 2;
+        QTest::newRow("0 s") << QJsonValue(0) << 0;
+        QTest::newRow("below zero") << QJsonValue(-30) << 0;
+        QTest::newRow("a text") << QJsonValue("61") << 0;
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined) << 0;
+    }
+    void playTimeInMinutes()
+    {
+        QFETCH(QJsonValue, seconds);
+        QFETCH(int, minutes);
+        QJsonObject figures;
+        if (!seconds.isUndefined())
+            figures.insert("totalPlayTime", seconds);
+        QCOMPARE(minutesRoundedUp(figures, "totalPlayTime"), minutes);
+    }
 
     void reportShowsTheFiguresAndTheWeekFromTheFiveReads()
     {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,7 @@ public:
         // Like the application: both headers on every request, GET included.
         httplib::Headers headers{{"Accept", "application/json"}, {"Content-Type", "application/json"}};
         if (!token.isEmpty()) headers.emplace("Authorization", "Bearer " + token.toStdString());
+        for (const auto &[name, value] : extraHeaders_) headers.emplace(name, value);
         const std::string payload = body ? QJsonDocument(*body).toJson(QJsonDocument::Compact).toStdString() : rawBody;
         httplib::Result r = method == "GET" ? client_->Get(path, headers)
                             : method == "POST" ? client_->Post(path, headers, payload, "application/json")
@@ -125,6 +127,11 @@ public:
         once.set_ca_cert_path(caPath().toStdString().c_str());
         once.enable_server_certificate_verification(true);
         return once.send(req);
+    }
+    // A header sent with every later request (an empty value stops it).
+    void setHeader(const std::string &name, const std::string &value) {
+        if (value.empty()) extraHeaders_.erase(name);
+        else extraHeaders_[name] = value;
     }
     Reply get(const std::string &path, const QString &token = {}) { return request("GET", "/api/v1" + path, std::nullopt, token); }
     Reply post(const std::string &path, const QJsonObject &body, const QString &token = {}) { return request("POST", "/api/v1" + path, body, token); }
@@ -185,6 +192,7 @@ private:
     QString dataDir_;
     std::unique_ptr<QProcess> proc_;
     std::unique_ptr<httplib::SSLClient> client_;
+    std::map<std::string, std::string> extraHeaders_;
     int port_ = 0;
 };
 

@@ -103,6 +103,11 @@ private Q_SLOTS:
             << R"({"eventId":"b-x","occurredAt":"2026-01-01T00:00:00.000Z","userId":YOU,"childId":OWN,"bookId":"b1","completed":true})" << 403;
         QTest::newRow("review record for another account's child") << "POST" << "/characters/learn"
             << R"({"eventId":"l-x","occurredAt":"2026-01-01T00:00:00.000Z","durationSeconds":3,"isReview":true,"userId":ME,"childId":THEIRS,"charId":1,"isCorrect":true,"quality":4})" << 403;
+        QTest::newRow("rename another account's child") << "PUT" << "/users/children/THEIRS" << R"({"userId":ME,"name":"x"})" << 403;
+        QTest::newRow("rename for another account") << "PUT" << "/users/children/OWN" << R"({"userId":YOU,"name":"x"})" << 403;
+        QTest::newRow("remove another account's child") << "DELETE" << "/users/children/THEIRS?userId=ME" << "" << 403;
+        QTest::newRow("remove for another account") << "DELETE" << "/users/children/OWN?userId=YOU" << "" << 403;
+        QTest::newRow("remove an unknown child") << "DELETE" << "/users/children/987654" << "" << 403;
         QTest::newRow("unknown child") << "GET" << "/daily-plans/current?childId=987654" << "" << 403;
         QTest::newRow("children list ignores a stale childId") << "GET" << "/users/children?userId=ME&childId=THEIRS" << "" << 200;
         QTest::newRow("character read ignores childId") << "GET" << "/characters/2?childId=THEIRS" << "" << 200;
@@ -191,6 +196,70 @@ private Q_SLOTS:
         QCOMPARE(list.data().toArray().size(), 2);
         for (const QString &name : {QString(""), QString("   "), QString(21, QChar(0x5b57))})
             QCOMPARE(s->post("/users/children", {{"userId", a.userId}, {"name", name}}, a.token).status, 422);
+    }
+
+    // Renaming and removing a child: the name is checked like a new one's, and a removed child leaves no row
+    // behind, while the account's other child keeps everything.
+    void renameAndRemoveChildren() {
+        const auto [a, c] = family();
+        const int kept = s->createChild(a, "小红");
+        const std::string path = "/api/v1/users/children/" + std::to_string(c);
+        const Reply renamed = s->request("PUT", path, QJsonObject{{"userId", a.userId}, {"name", "  小刚 "}}, a.token);
+        QVERIFY2(renamed.accepted(), renamed.raw.c_str());
+        QCOMPARE(renamed.obj().value("name").toString(), QString("小刚"));
+        for (const QString &name : {QString(""), QString("  "), QString(21, QChar(0x5b57))})
+            QCOMPARE(s->request("PUT", path, QJsonObject{{"name", name}}, a.token).status, 422);
+        QCOMPARE(s->request("PUT", path, QJsonObject{{"name", 7}}, a.token).status, 400);
+        auto names = [&] {
+            QStringList out;
+            for (const auto &x : s->get("/users/children?userId=" + std::to_string(a.userId), a.token).data().toArray())
+                out << x.toObject().value("name").toString();
+            return out;
+        };
+        QCOMPARE(names(), (QStringList{"小刚", "小红"}));
+
+        // Records of both children, then the first one goes.
+        for (int child : {c, kept}) {
+            const QJsonObject p = plan(a, child);
+            const int id = ints(task(p, "learn").value("charIds")).first();
+            QVERIFY(s->post("/characters/learn", firstLearning(p, a.userId, id, true), a.token).accepted());
+            QVERIFY(s->post("/games/record", {{"eventId", uuid()}, {"occurredAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                                              {"userId", a.userId}, {"childId", child}, {"gameId", "find_char"}, {"score", 1},
+                                              {"correct", 1}, {"total", 10}, {"duration", 30}}, a.token).accepted());
+            QVERIFY(s->post("/ai/placement-test/complete", {{"userId", a.userId}, {"childId", child}, {"correctCount", 3},
+                                                            {"totalQuestions", 20}, {"skipped", false}}, a.token).accepted());
+        }
+        const Reply removed = s->request("DELETE", path + "?userId=" + std::to_string(a.userId), std::nullopt, a.token);
+        QVERIFY2(removed.accepted(), removed.raw.c_str());
+        QCOMPARE(names(), QStringList{"小红"});
+        const char *const tables[] = {"SELECT COUNT(*) FROM progress WHERE child_id = ?", "SELECT COUNT(*) FROM plans WHERE child_id = ?",
+                                      "SELECT COUNT(*) FROM applied_events WHERE child_id = ?",
+                                      "SELECT COUNT(*) FROM learning_records WHERE child_id = ?",
+                                      "SELECT COUNT(*) FROM game_records WHERE child_id = ?",
+                                      "SELECT COUNT(*) FROM placement_results WHERE child_id = ?",
+                                      "SELECT COUNT(*) FROM children WHERE id = ?"};
+        for (const char *sql : tables) {
+            QVERIFY2(s->count(sql, c) == 0, sql);
+            QVERIFY2(s->count(sql, kept) >= 1, sql);
+        }
+        // The removed child is gone for every read, and removing it again is refused like any stranger's child.
+        QCOMPARE(s->get("/daily-plans/current?childId=" + std::to_string(c), a.token).status, 403);
+        QCOMPARE(s->request("DELETE", path, std::nullopt, a.token).status, 403);
+        QCOMPARE(s->request("PUT", path, QJsonObject{{"name", "又来"}}, a.token).status, 403);
+    }
+
+    // Signing out ends the token it carries, and only that one.
+    void logoutEndsOneSession() {
+        const Server::Account a = s->registerAccount(uuid().left(8) + "@logout.test");
+        const Reply second = s->post("/users/login", {{"username", a.email}, {"password", "secret-pass-1"}});
+        QVERIFY(second.accepted());
+        const QString other = second.obj().value("token").toString();
+        const Reply out = s->post("/users/logout", {}, a.token);
+        QVERIFY2(out.accepted(), out.raw.c_str());
+        QCOMPARE(s->get("/users/children", a.token).status, 401);
+        QCOMPARE(s->post("/users/logout", {}, a.token).status, 401);
+        QVERIFY(s->get("/users/children", other).accepted());
+        QCOMPARE(s->post("/users/logout", {}).status, 401);
     }
 
     void planInvariants() {

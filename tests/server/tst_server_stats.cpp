@@ -3,6 +3,8 @@
 #include "harness.h"
 
 #include <QDate>
+#include <QRegularExpression>
+#include <QTimeZone>
 #include <QSet>
 #include <QtTest>
 
@@ -199,11 +201,51 @@ private Q_SLOTS:
         QVERIFY(!unlocked(f).contains("chars_50"));
         const QJsonObject rec = obj(f, "/ai/recommend");
         QCOMPARE(texts(rec.value("games"), "gameId"), (QStringList{"find_char", "whack_a_mole", "sort_game"}));
-        // 10 characters this week: the plan counts on that pace for the 1490 left.
-        QCOMPARE(rec.value("studyPlan").toObject().value("estimatedDays").toInt(), 1043);  // ceil(1490 / (10 / 7))
+        // 10 characters this week is slower than a lesson a day: the 1490 left take ceil(1490 / 3) days.
+        QCOMPARE(rec.value("studyPlan").toObject().value("estimatedDays").toInt(), 497);
         QVERIFY(rec.value("reason").toString().contains("已认识10个字，近7天新学10个，正确率100%"));
         QVERIFY(rec.value("confidence").toDouble() > 0.5 && rec.value("confidence").toDouble() < 1.0);
         QCOMPARE(obj(f, "/ai/recommend"), rec);  // same data, same answer
+    }
+
+    // The estimate of a new child: a lesson a day, whatever the first day's count; a faster week shortens it.
+    void estimatedDays_data() {
+        QTest::addColumn<int>("learnedToday");
+        QTest::addColumn<int>("days");
+        QTest::newRow("nothing learned") << 0 << 500;     // ceil(1500 / 3)
+        QTest::newRow("3 learned today") << 3 << 499;     // not ceil(1497 / (3 / 7)) = 3493
+        QTest::newRow("1 learned today") << 1 << 500;     // ceil(1499 / 3)
+        QTest::newRow("28 learned this week") << 28 << 368;  // 4 a day: ceil(1472 / 4)
+    }
+    void estimatedDays() {
+        QFETCH(int, learnedToday);
+        QFETCH(int, days);
+        const Family f = family();
+        for (int i = 0; i < learnedToday; ++i) QVERIFY(review(f, 600 + i, true).accepted());
+        QCOMPARE(obj(f, "/ai/recommend").value("studyPlan").toObject().value("estimatedDays").toInt(), days);
+    }
+
+    // Six characters due: today's review takes five, and the recommendation, the analysis and the overview all
+    // speak of those five; each one reviewed lowers all three.
+    void oneCountOfDueCharacters() {
+        const Family f = family();
+        const QString threeDaysAgo = QDateTime::currentDateTimeUtc().addDays(-3).toString(Qt::ISODateWithMs);
+        for (int id = 800; id < 806; ++id) QVERIFY(review(f, id, true, threeDaysAgo).accepted());
+        auto counts = [&] {
+            const QJsonObject rec = obj(f, "/ai/recommend");
+            const QString suggestions = texts(obj(f, "/ai/analysis").value("suggestions")).join("\n");
+            const QRegularExpressionMatch due = QRegularExpression("有(\\d+)个字到了复习的时间").match(suggestions);
+            return QList<int>{int(rec.value("reviewChars").toArray().size()), due.hasMatch() ? due.captured(1).toInt() : 0,
+                              obj(f, "/stats/overview").value("reviewDue").toInt(-1)};
+        };
+        QCOMPARE(counts(), (QList<int>{5, 5, 5}));
+        const QJsonObject p = plan(f);
+        const int first = ints(task(p, "review").value("charIds")).first();
+        const QJsonObject done{{"eventId", uuid()}, {"userId", f.a.userId}, {"childId", f.child}, {"planId", p.value("planId")},
+                               {"taskId", "review"}, {"version", p.value("version").toInt()}, {"completedCharIds", QJsonArray{first}}};
+        const Reply reviewed = s->post("/daily-plans/complete", done, f.a.token);
+        QVERIFY2(reviewed.accepted(), reviewed.raw.c_str());
+        QCOMPARE(counts(), (QList<int>{4, 4, 4}));
     }
 
     // The server's day runs from 16:00Z to 16:00Z at its default +08:00.
@@ -231,6 +273,63 @@ private Q_SLOTS:
         QCOMPARE(obj(f, "/stats/overview").value("studyStreak").toInt(), 4);
         QVERIFY(unlocked(f).contains("streak_3"));
         QVERIFY(!unlocked(f).contains("streak_7"));
+    }
+
+    // A family learning at 23:30 of its own evening: the record, today's figures and today's bar are all on its
+    // local date, on a server whose clock stands at 23:45 there. The zone is sent with each request and kept for
+    // the account; an account that never sent one keeps the server's +08:00.
+    void familyZoneDecidesTheDay_data() {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<int>("offsetMinutes");
+        QTest::newRow("UTC-05:00") << "UTC-05:00" << -300;
+        QTest::newRow("America/Bogota (UTC-5)") << "America/Bogota" << -300;
+        QTest::newRow("UTC+08:00") << "UTC+08:00" << 480;
+        QTest::newRow("Asia/Shanghai") << "Asia/Shanghai" << 480;
+        QTest::newRow("Pacific/Kiritimati (UTC+14)") << "Pacific/Kiritimati" << 840;
+    }
+    void familyZoneDecidesTheDay() {
+        QFETCH(QString, zone);
+        QFETCH(int, offsetMinutes);
+        // Today's local date of the family, 23:45 there is the server's now; the learning is 15 minutes earlier.
+        const QDateTime realNow = QDateTime::currentDateTimeUtc();
+        const QDate localDay = realNow.addSecs(offsetMinutes * 60).date();
+        const QDateTime serverNow = QDateTime(localDay, QTime(23, 45), QTimeZone(offsetMinutes * 60)).toUTC();
+        const QDateTime learnedAt = serverNow.addSecs(-15 * 60);
+        Server zoned({}, {"--clock-shift-seconds", QString::number(realNow.secsTo(serverNow))});
+        zoned.setHeader("X-Time-Zone", zone.toStdString());
+        const Server::Account a = zoned.registerAccount(uuid().left(8) + "@zone.test");
+        const int child = zoned.createChild(a);
+        const std::string q = "?userId=" + std::to_string(a.userId) + "&childId=" + std::to_string(child);
+        const QJsonObject plan = zoned.get("/daily-plans/current" + q, a.token).obj();
+        QCOMPARE(plan.value("date").toString(), localDay.toString(Qt::ISODate));
+        const int charId = ints(task(plan, "learn").value("charIds")).first();
+        QVERIFY(zoned.post("/characters/learn",
+                           firstLearning(plan, a.userId, charId, true, 0, uuid(), learnedAt.toString(Qt::ISODateWithMs)), a.token)
+                    .accepted());
+
+        // Later requests without the header: the account keeps its zone.
+        zoned.setHeader("X-Time-Zone", "");
+        const QJsonObject daily = zoned.get("/stats/daily" + q, a.token).obj();
+        QCOMPARE(daily.value("date").toString(), localDay.toString(Qt::ISODate));
+        QCOMPARE(daily.value("newLearned").toInt(), 1);
+        const QJsonObject week = zoned.get("/stats/weekly-trend" + q, a.token).obj();
+        const int today = static_cast<int>(texts(week.value("dates")).indexOf(localDay.toString(Qt::ISODate)));
+        QCOMPARE(today, localDay.dayOfWeek() - 1);
+        QJsonArray expected{0, 0, 0, 0, 0, 0, 0};
+        expected[today] = 1;
+        QCOMPARE(week.value("counts").toArray(), expected);
+        QCOMPARE(zoned.get("/ai/analysis" + q, a.token).obj().value("weeklyTrend").toArray(), expected);
+        QCOMPARE(zoned.get("/stats/overview" + q, a.token).obj().value("studyStreak").toInt(), 1);
+
+        // A header that names no zone changes nothing; an account that never sent one counts at +08:00.
+        zoned.setHeader("X-Time-Zone", "Mars/Olympus_Mons");
+        QCOMPARE(zoned.get("/stats/daily" + q, a.token).obj().value("date").toString(), localDay.toString(Qt::ISODate));
+        zoned.setHeader("X-Time-Zone", "");
+        const Server::Account old = zoned.registerAccount(uuid().left(8) + "@old.test");
+        const int oldChild = zoned.createChild(old);
+        const QJsonObject oldDaily =
+            zoned.get("/stats/daily?userId=" + std::to_string(old.userId) + "&childId=" + std::to_string(oldChild), old.token).obj();
+        QCOMPARE(oldDaily.value("date").toString(), serverNow.addSecs(8 * 3600).date().toString(Qt::ISODate));
     }
 
     void placementQuestionsAreCompleteAndStable_data() {

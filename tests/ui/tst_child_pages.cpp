@@ -146,6 +146,20 @@ private slots:
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
+    // Another parent may sign in: the page signs the account out, on the server too.
+    void signingOutFromTheChildList()
+    {
+        auto p = page({child(3, "小明", 5)});
+        QVERIFY(p);
+        server->setHandler(routeTable({{"POST /users/logout", ScriptedReply::ok(QJsonValue())}}));
+        QCOMPARE(UiView::accessibleName(p->item("child-sign-out")), QStringLiteral("退出登录"));
+        p->ui.click(p->item("child-sign-out"));
+        QTRY_VERIFY(!p->session.auth()->isAuthenticated());
+        QVERIFY(!p->session.store.store->contains("user_id"));
+        QTRY_COMPARE(requestsTo(*server, "POST /users/logout").size(), 1);
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
+    }
+
     void creatingRunsOnce()
     {
         auto p = page({child(3, "小明")});

@@ -142,6 +142,14 @@ private slots:
 
         QCOMPARE(UiView::accessibleName(ui.item("growth-map-lesson-1-2")),
                  QStringLiteral("第 2 课 %1 · %2 · %3 已解锁").arg(QChar(0x4E00 + 4)).arg(QChar(0x4E00 + 5)).arg(QChar(0x4E00 + 6)));
+        // A state pill draws its glyph filled for a lesson under way, as an outline for one only open.
+        auto pillGlyphFilled = [&](const char *lesson) {
+            QQuickItem *glyph = ui.item(lesson)->findChild<QQuickItem *>("pill-glyph");
+            return glyph ? glyph->property("filled").toBool() : false;
+        };
+        QVERIFY(pillGlyphFilled("growth-map-lesson-1-1"));
+        QVERIFY(ui.item("growth-map-lesson-1-2")->findChild<QQuickItem *>("pill-glyph"));
+        QVERIFY(!pillGlyphFilled("growth-map-lesson-1-2"));
         // Today's lesson, under way.
         QQuickItem *tile = ui.item("growth-map-lesson-1-1");
         QVERIFY(tile);

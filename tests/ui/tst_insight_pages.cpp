@@ -370,6 +370,46 @@ private slots:
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
+    // A skipped test is shown as skipped: no score and no "错误 20" of questions never answered.
+    void aSkippedTestShowsAsSkipped()
+    {
+        Device device;
+        device.env.routes->set("POST", "/ai/placement-test/complete",
+                               ScriptedReply::ok(QJsonObject{{"correctCount", 0}, {"score", 0}, {"resultLevel", "L1"},
+                                                             {"skipped", true}}));
+        UiView ui;
+        QVERIFY(ui.load(kPlacement, QSize(420, 900)));
+        auto *c = ui.root()->findChild<PlacementTestController *>();
+        QTRY_VERIFY_WITH_TIMEOUT(c && !c->loading(), 10000);
+        c->confirmSkip();
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("placement-result-view")->isVisible(), 10000);
+        QVERIFY(c->skipped());
+        QVERIFY(ui.item("placement-result-skipped")->isVisible());
+        QVERIFY(!ui.item("placement-result-figures")->isVisible());
+        QCOMPARE(text(ui, "placement-score"), "—");
+        QCOMPARE(text(ui, "placement-score-unit"), "已跳过");
+        QCOMPARE(UiView::accessibleName(ui.item("placement-score-ring")), "测试已跳过");
+        QCOMPARE(text(ui, "placement-level"), "L1 启蒙营");
+        ui.grab(QStringLiteral("placement_skipped_420"));
+
+        // A test taken afterwards shows its figures again.
+        device.env.routes->set("POST", "/ai/placement-test/complete",
+                               ScriptedReply::ok(QJsonObject{{"correctCount", 20}, {"score", 100}, {"resultLevel", "L3"}}));
+        c->reload();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->loading() && !c->showResult(), 10000);
+        QVERIFY(!c->skipped());
+        for (int i = 0; i < 20; ++i) {
+            c->selectOption(c->questions().at(i).correctIndex);
+            c->mainAction();
+            c->mainAction();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("placement-result-view")->isVisible(), 10000);
+        QVERIFY(!c->skipped());
+        QVERIFY(ui.item("placement-result-figures")->isVisible());
+        QCOMPARE(text(ui, "placement-result-wrong-value"), "0");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
     // ---- learning analysis
 
     void analysisWithItsCards_data()
@@ -420,6 +460,21 @@ private slots:
         QCOMPARE(went.at(0).first().toString(), "/review");
         QCOMPARE(went.at(1).first().toString(), "/review");
         QCOMPARE(went.at(2).first().toString(), "/");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // More mastered than learned: the text shows the rate beyond 100 %, the bar is full and no more.
+    void aMasteryRateBeyondAHundred()
+    {
+        Device device;
+        device.env.routes->set("GET", "/ai/analysis", ScriptedReply::ok(QJsonObject{{"totalLearned", 10}, {"totalMastered", 12}}));
+        UiView ui;
+        QVERIFY(ui.load(kAnalysis, QSize(420, 1600)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("analysis-scroll") && ui.item("analysis-scroll")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        QCOMPARE(text(ui, "analysis-mastery-rate"), "120%");
+        QCOMPARE(UiView::accessibleName(ui.item("analysis-mastery-rate")), "掌握率 120%");
+        QCOMPARE(ui.item("analysis-mastery-fill")->width(), ui.item("analysis-mastery-bar")->width());
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 

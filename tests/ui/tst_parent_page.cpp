@@ -105,11 +105,20 @@ class TestParentPage : public QObject {
             ui.type(pin);
             ui.click(item("parent-unlock"));
         }
+        // A first PIN: typed, then typed again to confirm it.
+        bool setFirstPin(const QString &pin)
+        {
+            enter(pin);
+            if (!QTest::qWaitFor([&] { return lock->confirming(); }))
+                return false;
+            enter(pin);
+            return true;
+        }
     };
 
-    std::unique_ptr<Page> page(QSize size = QSize(390, 844))
+    std::unique_ptr<Page> page(QSize size = QSize(390, 844), TestServer::Handler handler = figures())
     {
-        server->setHandler(figures());
+        server->setHandler(std::move(handler));
         auto p = std::make_unique<Page>(*server, tls, size);
         return p->lock && p->report && p->settings ? std::move(p) : nullptr;
     }
@@ -154,7 +163,22 @@ private slots:
 
         p->ui.click(p->item("parent-pin-input"));
         p->ui.type(QStringLiteral("8"));
+        const QString firstEntry = p->lock->pinInput();
         p->ui.click(p->item("parent-unlock"));
+        // Asked once more, on an empty entry.
+        QTRY_VERIFY(p->lock->confirming());
+        QCOMPARE(p->text("parent-lock-prompt"), QStringLiteral("请再次输入家长密码"));
+        QCOMPARE(p->item("parent-pin-input")->property("label").toString(), QStringLiteral("再次输入密码"));
+        QCOMPARE(p->item("parent-pin-input")->property("text").toString(), QString());
+        QCOMPARE(p->item("parent-unlock")->property("label").toString(), QStringLiteral("设置并进入"));
+        p->ui.grab(QStringLiteral("parent_lock_confirm_390"));
+        // A different second entry starts the setting over.
+        p->enter(firstEntry == QStringLiteral("1357") ? QStringLiteral("2468") : QStringLiteral("1357"));
+        QTRY_COMPARE(p->shownMessage(), QStringLiteral("两次输入的密码不一致，请重新设置"));
+        QVERIFY(!p->lock->confirming());
+        QCOMPARE(p->text("parent-lock-prompt"), QStringLiteral("首次进入，请设置家长密码"));
+        QVERIFY(!p->lock->unlocked());
+        QVERIFY(p->setFirstPin(QStringLiteral("2468")));
         QTRY_VERIFY(p->lock->unlocked());
         QTRY_COMPARE(p->shownMessage(), QStringLiteral("家长陪同模式已开启30分钟"));
         QVERIFY(!p->item("parent-lock")->isVisible());
@@ -222,7 +246,7 @@ private slots:
         auto p = page(QSize(1280, 800));
         QVERIFY(p);
         QTRY_VERIFY(p->lock->pinLoaded());
-        p->enter(QStringLiteral("2468"));
+        QVERIFY(p->setFirstPin(QStringLiteral("2468")));
         QTRY_VERIFY(p->lock->unlocked());
         QTRY_VERIFY(!p->report->statsLoading());
         QTRY_COMPARE(p->item(QStringLiteral("parent-chart-bar-%1").arg(todayOfWeek()))->height(), 120.0);
@@ -244,12 +268,111 @@ private slots:
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
+    // The family managed from the children tab: a child added, one renamed, one removed behind the
+    // PIN and a confirmation, and the account signed out after its own confirmation.
+    void theChildrenTabManagesTheFamily()
+    {
+        TestServer::Handler base = figures();
+        auto p = page(QSize(390, 1400), [base](const ReceivedRequest &r) {
+            const QString route = routeKey(r);
+            if (route == "POST /users/children")
+                return ScriptedReply::ok(QJsonObject{{"id", 5}, {"name", r.jsonBody().value("name")}});
+            if (route == "PUT /users/children/4")
+                return ScriptedReply::ok(QJsonObject{{"id", 4}, {"name", r.jsonBody().value("name")}});
+            if (route == "DELETE /users/children/4")
+                return ScriptedReply::ok(QJsonObject{{"id", 4}, {"removed", true}});
+            if (route == "POST /users/logout")
+                return ScriptedReply::ok(QJsonValue());
+            return base(r);
+        });
+        QVERIFY(p);
+        QTRY_VERIFY(p->lock->pinLoaded());
+        QVERIFY(p->setFirstPin(QStringLiteral("2468")));
+        QTRY_VERIFY(p->lock->unlocked());
+        p->ui.click(p->item("parent-tab-children"));
+        QTRY_VERIFY(p->item("parent-family-4"));
+        QCOMPARE(p->text("parent-family-3-name"), QStringLiteral("小明"));
+        QCOMPARE(UiView::accessibleName(p->item("parent-remove-4")), QStringLiteral("删除小红的档案"));
+        auto scrollTo = [&](QQuickItem *target) {
+            QQuickItem *scroller = p->item("parent-children-scroller");
+            auto *content = scroller->property("contentItem").value<QQuickItem *>();
+            const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+            scroller->setProperty("contentY", std::max(0.0, std::min(y - 100, scroller->property("contentHeight").toReal() - scroller->height())));
+            settleLayout(&p->ui.view);
+        };
+
+        // Renamed through its dialog, which opens with the name as it stands.
+        scrollTo(p->item("parent-rename-4"));
+        p->ui.click(p->item("parent-rename-4"));
+        QTRY_VERIFY(p->item("parent-rename-dialog-input") && p->item("parent-rename-dialog-input")->isVisible());
+        QTest::qWait(300); // the dialog fades in
+        QCOMPARE(p->item("parent-rename-dialog-input")->property("text").toString(), QStringLiteral("小红"));
+        p->item("parent-rename-dialog-input")->setProperty("text", QString());
+        p->ui.type(QStringLiteral("红红"));
+        p->ui.click(p->item("parent-rename-dialog-confirm"));
+        QTRY_COMPARE(p->text("parent-family-4-name"), QStringLiteral("红红"));
+        QTRY_COMPARE(p->shownMessage(), QStringLiteral("名字已改为红红"));
+        QCOMPARE(requestsTo(*server, "PUT /users/children/4").value(0).jsonBody().value("name").toString(), QStringLiteral("红红"));
+        QTRY_VERIFY(!p->item("parent-rename-dialog-input") || !p->item("parent-rename-dialog-input")->isVisible());
+
+        // Removing: a wrong PIN removes nothing; the right one removes the child.
+        scrollTo(p->item("parent-remove-4"));
+        p->ui.click(p->item("parent-remove-4"));
+        QTRY_VERIFY(p->item("parent-remove-dialog-input") && p->item("parent-remove-dialog-input")->isVisible());
+        QTest::qWait(300);
+        QVERIFY(p->text("parent-remove-dialog-text").contains(QStringLiteral("「红红」")));
+        QCOMPARE(p->item("parent-remove-dialog-input")->property("echoMode").toInt(), 2); // TextInput.Password
+        p->ui.grab(QStringLiteral("parent_remove_child_390"));
+        p->ui.type(QStringLiteral("1357"));
+        p->ui.click(p->item("parent-remove-dialog-confirm"));
+        QTRY_COMPARE(p->shownMessage(), QStringLiteral("密码错误"));
+        QVERIFY(requestsTo(*server, "DELETE /users/children/4").isEmpty());
+        QVERIFY(p->item("parent-family-4"));
+        p->item("parent-remove-dialog-input")->setProperty("text", QString());
+        p->ui.click(p->item("parent-remove-dialog-input"));
+        p->ui.type(QStringLiteral("2468"));
+        p->ui.click(p->item("parent-remove-dialog-confirm"));
+        QTRY_COMPARE(p->shownMessage(), QStringLiteral("孩子档案已删除"));
+        QCOMPARE(requestsTo(*server, "DELETE /users/children/4").size(), 1);
+        QTRY_VERIFY(!p->item("parent-family-4"));
+        QCOMPARE(p->text("parent-current-child-name"), QStringLiteral("小明"));
+        QTRY_VERIFY(!p->item("parent-remove-dialog-input")); // closed, its overlay gone
+
+        // Added by name: the new child becomes the current one.
+        scrollTo(p->item("parent-new-child-name"));
+        p->ui.click(p->item("parent-new-child-name"));
+        p->ui.type(QStringLiteral("小刚"));
+        scrollTo(p->item("parent-add-child"));
+        p->ui.click(p->item("parent-add-child"));
+        QTRY_VERIFY(p->item("parent-family-5"));
+        QTRY_COMPARE(p->shownMessage(), QStringLiteral("已添加小刚"));
+        QCOMPARE(p->text("parent-family-5-name"), QStringLiteral("小刚"));
+        QCOMPARE(p->item("parent-new-child-name")->property("text").toString(), QString());
+
+        // Signing out asks first; cancelling keeps the session.
+        scrollTo(p->item("parent-sign-out"));
+        p->ui.click(p->item("parent-sign-out"));
+        QTRY_VERIFY(p->item("parent-sign-out-dialog-confirm") && p->item("parent-sign-out-dialog-confirm")->isVisible());
+        QTest::qWait(300);
+        p->ui.click(p->item("parent-sign-out-dialog-cancel"));
+        QTRY_VERIFY(!p->item("parent-sign-out-dialog-confirm") || !p->item("parent-sign-out-dialog-confirm")->isVisible());
+        QVERIFY(p->session.auth()->isAuthenticated());
+        p->ui.click(p->item("parent-sign-out"));
+        QTRY_VERIFY(p->item("parent-sign-out-dialog-confirm") && p->item("parent-sign-out-dialog-confirm")->isVisible());
+        QTest::qWait(300);
+        p->ui.click(p->item("parent-sign-out-dialog-confirm"));
+        QTRY_VERIFY(!p->session.auth()->isAuthenticated());
+        QTRY_COMPARE(requestsTo(*server, "POST /users/logout").size(), 1);
+        QCOMPARE(requestsTo(*server, "POST /users/logout").first().headers.value("authorization"), QStringLiteral("Bearer tok"));
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
+    }
+
     void theEyeCareTabSavesWhatTheParentPicks()
     {
         auto p = page();
         QVERIFY(p);
         QTRY_VERIFY(p->lock->pinLoaded());
-        p->enter(QStringLiteral("2468"));
+        QVERIFY(p->setFirstPin(QStringLiteral("2468")));
         QTRY_VERIFY(p->lock->unlocked());
         p->ui.click(p->item("parent-tab-eye-care"));
         QVERIFY(p->item("parent-eye-care-tab")->isVisible());

@@ -241,6 +241,73 @@ private slots:
         QVERIFY(!s.getDailyPlan(7, 12, "2024-05-02"));
     }
 
+    // A removed child's keys are those scoped by the account and then the child, whatever the prefix.
+    void childScopedKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("ofChild");
+        QTest::newRow("daily plan") << "daily_plan_7_12_2024-05-01" << true;
+        QTest::newRow("learned characters") << "learned_chars_7_12" << true;
+        QTest::newRow("lesson cache") << "curriculum_lesson_7_12_1_2_3_cur-1_content-1" << true;
+        QTest::newRow("a later cache of the same form") << "home_cache_7_12" << true;
+        QTest::newRow("a prefix with digits") << "ui_v3_cache_7_12_x" << true;
+        QTest::newRow("another child") << "daily_plan_7_120_2024-05-01" << false;
+        QTest::newRow("another child ending alike") << "learned_chars_7_112" << false;
+        QTest::newRow("another account") << "learned_chars_17_12" << false;
+        QTest::newRow("the account's own key") << "eye_care_settings_7" << false;
+        QTest::newRow("a volume that reads like the child") << "curriculum_volume_7_3_12" << false;
+        QTest::newRow("session key") << "current_child_id" << false;
+        QTest::newRow("no prefix") << "7_12" << false;
+    }
+    void childScopedKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, ofChild);
+        QCOMPARE(LocalStorageService::isChildScopedKey(key, 7, 12), ofChild);
+    }
+
+    // Removing a child keeps nothing of it (queue, caches, histories, even a damaged history) and
+    // everything of the account and its other child.
+    void removingAChildKeepsNothingOfIt()
+    {
+        StoreFixture f;
+        auto s = f.service();
+        for (qint64 child : {12, 13}) {
+            await(s.saveDailyPlan(7, child, "2024-05-01", QJsonObject{{"planId", "p"}, {"version", 1}}, true));
+            await(s.saveLearnedCharacterObjects(7, child, QJsonArray{}));
+            f.store->setString(QStringLiteral("home_cache_7_%1").arg(child), "{}");
+            await(s.addLearningRecord(QJsonObject{{"userId", 7}, {"childId", child}, {"eventId", QString("l%1").arg(child)}}));
+            await(s.addGameRecord(QJsonObject{{"userId", 7}, {"childId", child}, {"eventId", QString("g%1").arg(child)}}));
+        }
+        await(s.saveEyeCareSettings(7, LocalStorageService::defaultEyeCareSettings()));
+        await(s.saveParentPin(7, "1234"));
+        const QStringList before = f.store->keys();
+
+        await(s.removeChildData(7, 12));
+        for (const QString &key : f.store->keys())
+            QVERIFY2(!LocalStorageService::isChildScopedKey(key, 7, 12), qPrintable(key));
+        QVERIFY(s.getPendingSync(7, 12).isEmpty());
+        QCOMPARE(s.getPendingSync(7, 13).size(), 2);
+        for (const QJsonArray &history : {s.getLearningRecords(), s.getGameRecords()}) {
+            QCOMPARE(history.size(), 1);
+            QCOMPARE(history.first().toObject().value("childId").toInt(), 13);
+        }
+        QVERIFY(s.getDailyPlan(7, 13, "2024-05-01"));
+        QVERIFY(f.store->contains("home_cache_7_13"));
+        QVERIFY(s.getParentPin(7));
+        QVERIFY(f.store->contains("eye_care_settings_7"));
+        QVERIFY(before.size() > f.store->keys().size());
+
+        // The last child goes too; a history that cannot be read goes with it.
+        f.store->setString("game_records", "[1");
+        await(s.removeChildData(7, 13));
+        QVERIFY(s.getAllPendingSync().isEmpty());
+        QVERIFY(!f.store->contains("learning_records"));
+        QVERIFY(!f.store->contains("game_records"));
+        QVERIFY(!f.store->contains("home_cache_7_13"));
+        QVERIFY(s.getParentPin(7));
+    }
+
     void cappedHistoriesKeepTheNewest()
     {
         StoreFixture f;

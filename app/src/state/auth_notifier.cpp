@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QPointer>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace mt {
 
@@ -310,6 +311,86 @@ QCoro::Task<void> AuthNotifier::selectChild(qint64 childId)
     setState(state_.copyWith({.currentChildId = childId}));
     if (state_.userId && onChildSelected_)
         onChildSelected_(*state_.userId, childId);
+}
+
+QCoro::Task<bool> AuthNotifier::renameChild(qint64 childId, QString name)
+{
+    const QString trimmed = name.trimmed();
+    const bool listed = std::any_of(state_.children.cbegin(), state_.children.cend(),
+                                    [&](const QJsonObject &c) { return childHasId(c, childId); });
+    if (!state_.userId || !listed || trimmed.isEmpty())
+        co_return false;
+    QPointer<AuthNotifier> self(this);
+    const QJsonObject body{{QStringLiteral("userId"), *state_.userId}, {QStringLiteral("name"), trimmed}};
+    auto request = client_->put(QStringLiteral("/users/children/%1").arg(childId), QJsonValue(body));
+    const ApiResponse response = co_await std::move(request);
+    if (!self)
+        co_return false;
+    if (!response.isAccepted()) {
+        setState(state_.copyWith({.childError = response.error.value_or(QStringLiteral("修改名字失败"))}));
+        co_return false;
+    }
+    const QString saved = response.data.isObject() ? json::optionalText(response.data.toObject(), u"name").value_or(trimmed)
+                                                   : trimmed;
+    QList<QJsonObject> children = state_.children;
+    for (QJsonObject &child : children)
+        if (childHasId(child, childId))
+            child.insert(QStringLiteral("name"), saved);
+    setState(state_.copyWith({.children = children}));
+    co_return true;
+}
+
+QCoro::Task<bool> AuthNotifier::removeChild(qint64 childId)
+{
+    const bool listed = std::any_of(state_.children.cbegin(), state_.children.cend(),
+                                    [&](const QJsonObject &c) { return childHasId(c, childId); });
+    if (!state_.userId || !listed)
+        co_return false;
+    QPointer<AuthNotifier> self(this);
+    const qint64 userId = *state_.userId;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("userId"), QString::number(userId));
+    auto request = client_->del(QStringLiteral("/users/children/%1").arg(childId), query);
+    const ApiResponse response = co_await std::move(request);
+    if (!self)
+        co_return false;
+    if (!response.isAccepted()) {
+        setState(state_.copyWith({.childError = response.error.value_or(QStringLiteral("删除孩子失败"))}));
+        co_return false;
+    }
+    LocalStorageService storage(givenPrefs_, credentials_);
+    auto opening = storage.init();
+    co_await std::move(opening);
+    auto purged = storage.removeChildData(userId, childId);
+    co_await std::move(purged);
+    if (!self || state_.userId != userId)
+        co_return false;
+    AuthState next = state_;
+    next.childError.reset();
+    next.children.removeIf([&](const QJsonObject &c) { return childHasId(c, childId); });
+    const bool wasCurrent = state_.currentChildId == childId;
+    if (wasCurrent) {
+        next.currentChildId = next.children.isEmpty() ? std::nullopt : json::optionalNumber64(next.children.first(), u"id");
+        if (next.currentChildId)
+            prefs().setInt(kCurrentChildIdKey, *next.currentChildId);
+        else
+            prefs().remove(kCurrentChildIdKey);
+        client_->setChildId(next.currentChildId);
+    }
+    setState(next);
+    if (wasCurrent && next.currentChildId && onChildSelected_)
+        onChildSelected_(userId, *next.currentChildId);
+    co_return true;
+}
+
+QCoro::Task<void> AuthNotifier::signOut()
+{
+    // The request carries the token of this session from the moment it is made.
+    auto told = state_.isAuthenticated ? std::optional(client_->post(QStringLiteral("/users/logout"))) : std::nullopt;
+    auto cleared = clearSession();
+    co_await std::move(cleared);
+    if (told)
+        co_await std::move(*told);
 }
 
 QCoro::Task<void> AuthNotifier::clearSession()

@@ -69,6 +69,14 @@ public:
     QCoro::Task<bool> createChild(QString name);
     // Makes one of the listed children the current one; other ids change nothing.
     QCoro::Task<void> selectChild(qint64 childId);
+    // Renames a listed child; true when the server took the name (trimmed, 1 to 20 characters).
+    QCoro::Task<bool> renameChild(qint64 childId, QString name);
+    // Removes a listed child on the server and everything the device keeps of it. When it was the
+    // current child, the first remaining one becomes current (none after the last). True when removed.
+    QCoro::Task<bool> removeChild(qint64 childId);
+    // Ends the session: the server is told (its token stops working) while the device signs out at
+    // once, reachable server or not.
+    QCoro::Task<void> signOut();
     // Signs the account out on the device; running it again is harmless.
     QCoro::Task<void> clearSession();
 

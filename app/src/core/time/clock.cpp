@@ -2,6 +2,7 @@
 
 #include <QTimeZone>
 #include <chrono>
+#include <cstdlib>
 
 namespace mt {
 
@@ -39,6 +40,20 @@ QString localDateText(const QDateTime &t)
 QString todayLocalDate()
 {
     return localDateText(Clock::instance().nowUtc());
+}
+
+QByteArray localZoneId(const QDateTime &t)
+{
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    if (!id.isEmpty() && QTimeZone::isTimeZoneIdAvailable(id))
+        return id;
+    const int offset = t.toLocalTime().offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return QStringLiteral("UTC%1%2:%3")
+        .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+        .toLatin1();
 }
 
 QString utcIsoText(const QDateTime &t)

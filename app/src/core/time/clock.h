@@ -38,6 +38,9 @@ private:
 // Today's local calendar date as YYYY-MM-DD.
 QString localDateText(const QDateTime &t);
 QString todayLocalDate();
+// The zone the device's local days are counted in, as the family server reads it: the system's IANA id
+// ("America/New_York"), or its offset at t ("UTC-05:00") when the system names no zone Qt knows.
+QByteArray localZoneId(const QDateTime &t);
 // UTC time as ISO 8601 with milliseconds and "Z" (2024-05-01T10:00:00.123Z).
 QString utcIsoText(const QDateTime &t);
 // Local time as ISO 8601 without a zone designator; microseconds written when not zero.

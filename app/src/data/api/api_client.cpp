@@ -1,5 +1,7 @@
 #include "data/api/api_client.h"
 
+#include "core/time/clock.h"
+
 #include "core/async/async_event.h"
 #include "core/config/deployment.h"
 
@@ -135,6 +137,16 @@ QCoro::Task<ApiResponse> ApiClient::post(QString path, std::optional<QJsonValue>
     return send(QByteArrayLiteral("POST"), std::move(path), QUrlQuery(), std::move(data));
 }
 
+QCoro::Task<ApiResponse> ApiClient::put(QString path, QJsonValue data)
+{
+    return send(QByteArrayLiteral("PUT"), std::move(path), QUrlQuery(), std::move(data));
+}
+
+QCoro::Task<ApiResponse> ApiClient::del(QString path, QUrlQuery query)
+{
+    return send(QByteArrayLiteral("DELETE"), std::move(path), std::move(query), std::nullopt);
+}
+
 // Frees the request's place in flight however its coroutine ends.
 class ApiClient::Slot {
 public:
@@ -195,6 +207,8 @@ QCoro::Task<ApiResponse> ApiClient::send(QByteArray method, QString path, QUrlQu
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Accept", "application/json");
+    // The family server counts this family's days (plans, figures, the week's bars) in the device's zone.
+    request.setRawHeader("X-Time-Zone", localZoneId(Clock::instance().nowUtc()));
     // The session this request speaks for; a 401 ends that session only.
     const std::optional<QString> sentToken = token_;
     if (token_)

@@ -61,6 +61,8 @@ public:
 
     QCoro::Task<ApiResponse> get(QString path, QUrlQuery query = {});
     QCoro::Task<ApiResponse> post(QString path, std::optional<QJsonValue> data = std::nullopt);
+    QCoro::Task<ApiResponse> put(QString path, QJsonValue data);
+    QCoro::Task<ApiResponse> del(QString path, QUrlQuery query = {});
 
     const std::optional<QString> &token() const { return token_; }
     void setToken(std::optional<QString> token) { token_ = std::move(token); }

@@ -295,7 +295,14 @@ QCoro::Task<void> LocalStorageService::saveStrokeAwareTracing(qint64 userId, boo
 
 std::optional<QString> LocalStorageService::getParentPin(qint64 userId) const
 {
-    return prefs().getString(scopedKey(QStringLiteral("parent_pin"), {num(userId)}));
+    const QString key = scopedKey(QStringLiteral("parent_pin"), {num(userId)});
+    try {
+        return prefs().getString(key);
+    } catch (const TypeError &) {
+        // A PIN kept as a number by an earlier install: its digits, a plain PIN (replaced by the
+        // safe form on the first match).
+        return QString::number(*prefs().getInt(key));
+    }
 }
 
 QCoro::Task<void> LocalStorageService::saveParentPin(qint64 userId, QString pin)
@@ -745,6 +752,62 @@ QCoro::Task<void> LocalStorageService::removeSyncedData(qint64 userId, qint64 ch
     };
     auto written = mutatePending(std::move(change));
     co_await std::move(written);
+}
+
+// --- A removed child ---
+
+bool LocalStorageService::isChildScopedKey(const QString &key, qint64 userId, qint64 childId)
+{
+    // A prefix of words that start with a letter, then the account, then the child, then
+    // nothing or more scope values: "daily_plan_7_12_2024-05-01", never "eye_care_usage_7".
+    static const QRegularExpression prefix(QStringLiteral("^[a-z][a-z0-9]*(?:_[a-z][a-z0-9]*)*_"));
+    const QRegularExpressionMatch m = prefix.match(key);
+    if (!m.hasMatch())
+        return false;
+    const QString scope = QStringLiteral("%1_%2").arg(userId).arg(childId);
+    const QStringView rest = QStringView(key).mid(m.capturedLength());
+    return rest.startsWith(scope) && (rest.size() == scope.size() || rest.at(scope.size()) == QLatin1Char('_'));
+}
+
+QCoro::Task<void> LocalStorageService::removeChildData(qint64 userId, qint64 childId)
+{
+    auto dropped = mutatePending([userId, childId](QList<QJsonObject> &queue) {
+        queue.removeIf([&](const QJsonObject &record) {
+            return pending::recordUserId(record) == userId && pending::recordChildId(record) == childId;
+        });
+    });
+    co_await std::move(dropped);
+    removeChildKeys(userId, childId);
+}
+
+void LocalStorageService::removeChildKeys(qint64 userId, qint64 childId)
+{
+    PreferencesStore &store = prefs();
+    for (const QString &key : store.keys())
+        if (isChildScopedKey(key, userId, childId))
+            store.remove(key);
+    for (const QString &key : {kLearningRecordsKey, kGameRecordsKey}) {
+        QJsonArray history;
+        try {
+            history = readObjectArray(key);
+        } catch (const Error &) {
+            // A damaged history cannot be sorted by child; it is only a copy of what was queued.
+            store.remove(key);
+            continue;
+        }
+        QJsonArray kept;
+        for (const QJsonValue &entry : history) {
+            const QJsonObject record = entry.toObject();
+            if (pending::intOf(record.value(QLatin1String("childId"))) != childId)
+                kept.append(record);
+        }
+        if (kept.size() == history.size())
+            continue;
+        if (kept.isEmpty())
+            store.remove(key);
+        else
+            store.setString(key, encode(kept));
+    }
 }
 
 } // namespace mt

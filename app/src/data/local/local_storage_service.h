@@ -124,6 +124,16 @@ public:
     // Runs a change on the whole queue inside the queue write chain and writes the result back.
     QCoro::Task<void> mutatePending(std::function<void(QList<QJsonObject> &)> change);
 
+    // --- A removed child ---
+    // Keeps nothing of the child of this account on the device: its queued records first, then
+    // every key scoped by the account and the child (curriculum and lesson caches, resume points,
+    // learned characters, daily plans, and any later cache that follows the scoped-key rule), and
+    // its entries in the learning and game histories. The account's own keys and its other
+    // children stay.
+    QCoro::Task<void> removeChildData(qint64 userId, qint64 childId);
+    // Whether a key is scoped by this account and then this child.
+    static bool isChildScopedKey(const QString &key, qint64 userId, qint64 childId);
+
 private:
     PreferencesStore &prefs() const;
     std::optional<QJsonObject> readObject(const QString &key) const;
@@ -131,6 +141,8 @@ private:
     std::optional<QString> curriculumCursorKey(qint64 userId, qint64 childId, int volume, int unit,
                                                int lesson) const;
     void appendCapped(const QString &key, const QJsonObject &record, int cap);
+    // The keys and history entries of a removed child (after its queued records).
+    void removeChildKeys(qint64 userId, qint64 childId);
     // appendCapped whose failure is swallowed: for the histories written after the enqueue.
     void appendToHistory(const QString &key, const QJsonObject &record, int cap);
 

@@ -34,6 +34,17 @@ MtPageBackground {
             textStyle: AppTheme.theme.appBar.textStyle
             Accessible.role: Accessible.Heading
         }
+        // Another parent signs in with another account.
+        MtTextButton {
+            objectName: "child-sign-out"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: "退出登录"
+            textColor: AppTheme.palette.secondaryText
+            enabled: !controller.creating
+            onClicked: controller.signOut()
+        }
     }
 
     Flickable {
@@ -216,6 +227,7 @@ MtPageBackground {
                     }
                 }
             }
+
         }
     }
 }

@@ -83,6 +83,13 @@ void ChildSelectController::select(const QVariant &childId)
     auto selecting = auth_->selectChild(static_cast<qint64>(id));
 }
 
+void ChildSelectController::signOut()
+{
+    if (auth_) {
+        auto leaving = auth_->signOut();
+    }
+}
+
 void ChildSelectController::create()
 {
     if (creating_ || !auth_)

@@ -56,6 +56,8 @@ public slots:
     void select(const QVariant &childId);
     // Creates a child named as typed (the holder trims it) and makes it current.
     void create();
+    // Signs the account out (another parent signs in); the router then shows the sign-in page.
+    void signOut();
 
 signals:
     void authChanged();

@@ -1,11 +1,13 @@
 #include "presentation/home/home_controller.h"
 
 #include "app/app_scope.h"
+#include "core/async/first_failure.h"
 #include "core/config/deployment.h"
 #include "core/errors/errors.h"
 #include "data/api/character_api.h"
 #include "data/api/daily_plan_api.h"
 #include "data/api/stats_api.h"
+#include "data/models/json_read.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +36,7 @@ int figure(const QJsonObject &stats, const char *key)
         return 0;
     if (!value.isDouble())
         throw TypeError(QStringLiteral("统计数据 %1 必须是数字").arg(QLatin1String(key)));
-    return int(value.toDouble());
+    return json::truncateToInt(value.toDouble()); // beyond the int range: its end, never wrapped round
 }
 
 // The weak characters never fail the page: a failure is none.
@@ -135,20 +137,23 @@ QCoro::Task<void> HomeController::load(QPointer<HomeController> self)
     CharacterApi characters = scope.characterApi();
     const qint64 userId = request.userId;
 
-    // All five under way before the first is awaited.
-    auto overviewReading = stats.getOverview(userId);
-    auto dailyReading = stats.getDailyStats(userId);
-    auto reviewReading = characters.getReviewList(userId);
-    auto weakReading = weakCount(stats, userId);
-    auto planReading = plans.getCurrent(userId);
+    // All five under way before the first is awaited; the first failure ends the wait.
+    FirstFailure reads;
+    const auto overviewRead = reads.watch(stats.getOverview(userId));
+    const auto dailyRead = reads.watch(stats.getDailyStats(userId));
+    const auto reviewRead = reads.watch(characters.getReviewList(userId));
+    const auto weakRead = reads.watch(weakCount(stats, userId));
+    const auto planRead = reads.watch(plans.getCurrent(userId));
 
     bool failed = false;
     try {
-        const QJsonObject overview = co_await std::move(overviewReading);
-        const QJsonObject daily = co_await std::move(dailyReading);
-        const QList<Character> reviewList = co_await std::move(reviewReading);
-        const std::optional<int> weak = co_await std::move(weakReading);
-        const DailyPlan plan = co_await std::move(planReading);
+        auto waiting = reads.wait();
+        co_await std::move(waiting);
+        const QJsonObject &overview = **overviewRead;
+        const QJsonObject &daily = **dailyRead;
+        const QList<Character> &reviewList = **reviewRead;
+        const std::optional<int> weak = **weakRead;
+        const DailyPlan &plan = **planRead;
         if (!self || !self->isCurrent(request))
             co_return;
 

@@ -187,7 +187,7 @@ MtPageBackground {
                             border.color: AppTheme.palette.outline
                             Rectangle {
                                 objectName: "analysis-mastery-fill"
-                                width: parent.width * controller.masteryRate / 100
+                                width: parent.width * controller.masteryFill
                                 height: parent.height
                                 radius: 6
                                 color: "#3F956C"

@@ -234,7 +234,7 @@ MtPageBackground {
                     width: 180
                     height: 180
                     Accessible.role: Accessible.ProgressBar
-                    Accessible.name: controller.score + " 分"
+                    Accessible.name: controller.skipped ? "测试已跳过" : controller.score + " 分"
 
                     MtProgressRing {
                         id: ring
@@ -250,7 +250,7 @@ MtPageBackground {
                         Text {
                             objectName: "placement-score"
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: controller.score
+                            text: controller.skipped ? "—" : controller.score
                             color: ring.color
                             font.family: AppTheme.fontFamily
                             font.pixelSize: 56
@@ -258,8 +258,9 @@ MtPageBackground {
                             Accessible.ignored: true
                         }
                         Text {
+                            objectName: "placement-score-unit"
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: "分"
+                            text: controller.skipped ? "已跳过" : "分"
                             color: AppTheme.palette.secondaryText
                             font.family: AppTheme.fontFamily
                             font.pixelSize: 16
@@ -301,7 +302,19 @@ MtPageBackground {
                     }
                 }
 
+                // A skipped test answered nothing: no figures of right and wrong answers.
+                MtText {
+                    objectName: "placement-result-skipped"
+                    visible: controller.skipped
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "这次跳过了测试，先从启蒙营开始学习"
+                    textStyle: AppTheme.text.bodyLarge
+                }
+
                 Row {
+                    objectName: "placement-result-figures"
+                    visible: !controller.skipped
                     width: parent.width
                     Repeater {
                         model: [

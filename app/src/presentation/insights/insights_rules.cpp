@@ -85,10 +85,10 @@ const QList<TestQuestion> &builtInPlacementQuestions()
             {"口", {"yǎn", "ěr", "kǒu", "bí"}, 2},
             {"手", {"zú", "shǒu", "tóu", "xīn"}, 1},
             {"目", {"ěr", "kǒu", "mù", "yá"}, 2},
-            {"心", {"xīn", "tóu", "zú", "yá"}, 0},
+            {"心", {"xīn", "gān", "fèi", "wèi"}, 0},
             {"上", {"xià", "shàng", "zuǒ", "yòu"}, 1},
             {"下", {"shàng", "xià", "qián", "hòu"}, 1},
-            {"中", {"wài", "lǐ", "zhōng", "biān"}, 2},
+            {"中", {"wài", "nèi", "zhōng", "biān"}, 2},
             {"天", {"dì", "tiān", "rì", "yuè"}, 1},
             {"地", {"tiān", "dì", "shān", "shuǐ"}, 1},
             {"春", {"chūn", "xià", "qiū", "dōng"}, 0},
@@ -199,9 +199,12 @@ QString averageScoreText(double score)
     return text;
 }
 
-int masteryRatePercent(int mastered, int learned)
+qint64 masteryRatePercent(qint64 mastered, qint64 learned)
 {
-    return percentOf(mastered, learned);
+    // Not capped: more characters mastered than learned (figures of two moments) shows above 100 %.
+    if (learned < 1 || mastered < 1)
+        return 0;
+    return qint64(std::floor(100.0 * double(mastered) / double(learned) + 1e-9));
 }
 
 double shareOf(qint64 part, qint64 whole)

@@ -72,7 +72,7 @@ QString studyTimeText(qint64 minutes);
 QString averageScoreText(double score);
 // mastered / learned as a whole percentage, 0 when nothing is learned, at most 100 (a server
 // that counts more mastered than learned characters does not make a rate above 100 %).
-int masteryRatePercent(int mastered, int learned);
+qint64 masteryRatePercent(qint64 mastered, qint64 learned);
 // A part of a whole as a ratio from 0 to 1 (0 when the whole is below 1).
 double shareOf(qint64 part, qint64 whole);
 // The same as a whole percentage, the fraction dropped (0 to 100).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "presentation/insights/insights_rules.h"
 #include "presentation/shell/page_controller.h"
 
@@ -20,7 +22,9 @@ class LearningAnalysisController : public PageController {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QVariantList overviewFigures READ overviewFigures NOTIFY changed)
-    Q_PROPERTY(int masteryRate READ masteryRate NOTIFY changed)
+    Q_PROPERTY(qint64 masteryRate READ masteryRate NOTIFY changed)
+    // The share of the bar the rate fills: 0 to 1, full from 100 % on.
+    Q_PROPERTY(double masteryFill READ masteryFill NOTIFY changed)
     Q_PROPERTY(QString masteryRateText READ masteryRateText NOTIFY changed)
     Q_PROPERTY(QVariantList weekBars READ weekBars NOTIFY changed)
     Q_PROPERTY(QString weekTotalLine READ weekTotalLine NOTIFY changed)
@@ -40,7 +44,8 @@ public:
     const LearningAnalysis &analysis() const { return analysis_; }
     // The six figures of the overview, two rows of three: { key, label, value, unit, colour }.
     QVariantList overviewFigures() const;
-    int masteryRate() const { return masteryRatePercent(analysis_.masteredCount, analysis_.totalLearned); }
+    qint64 masteryRate() const { return masteryRatePercent(analysis_.masteredCount, analysis_.totalLearned); }
+    double masteryFill() const { return std::min(1.0, double(masteryRate()) / 100.0); }
     QString masteryRateText() const { return QString::number(masteryRate()) + QLatin1Char('%'); }
     // One bar per day of the week, Monday first (at most seven): { count, height, label }.
     QVariantList weekBars() const;

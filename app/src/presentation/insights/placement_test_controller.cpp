@@ -36,6 +36,7 @@ void PlacementTestController::resetTest(QList<TestQuestion> questions, bool from
     answered_ = false;
     saving_ = false;
     showResult_ = false;
+    skipped_ = false;
     score_ = 0;
     resultLevel_ = QStringLiteral("L1");
     ++testSerial_;
@@ -243,6 +244,7 @@ QCoro::Task<void> PlacementTestController::report(QPointer<PlacementTestControll
     self->correctCount_ = std::clamp(result->correctCount, 0, totalQuestions);
     self->score_ = std::clamp(result->score, 0, 100);
     self->resultLevel_ = result->resultLevel;
+    self->skipped_ = skipped;
     self->showResult_ = true;
 }
 

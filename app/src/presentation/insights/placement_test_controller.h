@@ -38,6 +38,8 @@ class PlacementTestController : public PageController {
     Q_PROPERTY(QString mainActionLabel READ mainActionLabel NOTIFY changed)
     Q_PROPERTY(bool mainActionEnabled READ mainActionEnabled NOTIFY changed)
     Q_PROPERTY(int score READ score NOTIFY changed)
+    // The result shown is that of a skipped test: no figures of answers, no score.
+    Q_PROPERTY(bool skipped READ skipped NOTIFY changed)
     Q_PROPERTY(double scoreRatio READ scoreRatio NOTIFY changed)
     Q_PROPERTY(bool scoreLow READ scoreLow NOTIFY changed)
     Q_PROPERTY(QString resultLevel READ resultLevel NOTIFY changed)
@@ -74,6 +76,7 @@ public:
     QString mainActionLabel() const;
     bool mainActionEnabled() const;
     int score() const { return score_; }
+    bool skipped() const { return skipped_; }
     double scoreRatio() const { return score_ / 100.0; }
     // The ring is orange below 70.
     bool scoreLow() const { return score_ < 70; }
@@ -126,6 +129,7 @@ private:
     bool saving_ = false;
     bool showResult_ = false;
     int score_ = 0;
+    bool skipped_ = false;
     QString resultLevel_ = QStringLiteral("L1");
     // Moves on with every new test, so that a report of an earlier one changes nothing.
     int testSerial_ = 0;

@@ -10,6 +10,8 @@ Rectangle {
     property color foreground: AppTheme.palette.deepAccent
     // An MtGlyph name; empty for none.
     property string glyph: ""
+    // The glyph's filled form, or its outline (a state that is only pointed at, not under way).
+    property bool glyphFilled: true
 
     color: background
     radius: height / 2
@@ -25,8 +27,9 @@ Rectangle {
 
         MtGlyph {
             visible: root.glyph !== ""
+            objectName: "pill-glyph"
             name: root.glyph
-            filled: true
+            filled: root.glyphFilled
             color: root.foreground
             width: 14
             height: 14

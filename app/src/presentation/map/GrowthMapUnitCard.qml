@@ -134,6 +134,7 @@ MtPanel {
                                 anchors.verticalCenter: parent.verticalCenter
                                 label: tile.modelData.stateLabel
                                 glyph: tile.modelData.stateGlyph
+                                glyphFilled: tile.modelData.stateGlyphFilled === true
                                 background: Qt.rgba(tile.modelData.stateColor.r, tile.modelData.stateColor.g,
                                                     tile.modelData.stateColor.b, 0.14)
                                 foreground: tile.modelData.stateColor

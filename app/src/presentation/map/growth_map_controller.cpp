@@ -7,6 +7,7 @@
 #include "data/api/daily_plan_api.h"
 #include "data/api/stats_api.h"
 #include "presentation/map/growth_map_rules.h"
+#include "data/models/json_read.h"
 
 
 namespace mt {
@@ -32,7 +33,7 @@ std::optional<int> countOf(const QJsonObject &overview, const char *key)
     const QJsonValue value = overview.value(QLatin1String(key));
     if (!value.isDouble() || value.toDouble() < 0)
         return std::nullopt;
-    return int(value.toDouble());
+    return json::truncateToInt(value.toDouble()); // beyond the int range: its largest value, never negative
 }
 
 void appendDistinct(QStringList &notices, const std::optional<QString> &notice)

@@ -3,12 +3,13 @@ import QtQuick.Controls
 import Mingtu
 
 // "孩子管理": the learning profile in use, the switcher to another child (usable unless a switch
-// runs) and the child's lifetime figures, reloaded after every switch. Wide windows put the
-// figures beside the profile.
+// runs), the family's management (rename or remove a child, add one, sign out) and the child's
+// lifetime figures, reloaded after every switch. Wide windows put the figures beside the profile.
 Item {
     id: root
 
     property ParentReportController controller
+    property FamilyController family
     property bool wide: false
 
     Flickable {
@@ -106,6 +107,113 @@ Item {
                     width: parent.width
                     text: root.controller.childError
                     color: AppTheme.theme.colorScheme.error
+                }
+
+                ParentSectionHeading { text: "管理孩子" }
+
+                MtPanel {
+                    objectName: "parent-family-list"
+                    visible: root.controller.children.length > 0
+                    width: parent.width
+                    implicitHeight: familyRows.implicitHeight + topPadding + bottomPadding
+                    padding: 8
+                    radius: 20
+
+                    Column {
+                        id: familyRows
+                        width: parent.width
+
+                        Repeater {
+                            model: root.controller.children
+                            delegate: Item {
+                                id: familyRow
+                                required property int index
+                                required property var modelData
+                                readonly property string childName: ChildProfile.displayName(modelData)
+                                objectName: "parent-family-" + modelData.id
+                                width: familyRows.width
+                                height: 52
+
+                                Rectangle {
+                                    visible: familyRow.index > 0
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
+                                    anchors.leftMargin: 12
+                                    anchors.rightMargin: 12
+                                    height: AppTheme.theme.divider.thickness
+                                    color: AppTheme.theme.divider.foreground
+                                }
+                                MtText {
+                                    objectName: familyRow.objectName + "-name"
+                                    anchors.left: parent.left
+                                    anchors.leftMargin: 12
+                                    anchors.right: familyActions.left
+                                    anchors.rightMargin: 8
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: familyRow.childName
+                                    textStyle: AppTheme.text.bodyLarge
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                }
+                                Row {
+                                    id: familyActions
+                                    anchors.right: parent.right
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    MtTextButton {
+                                        objectName: "parent-rename-" + familyRow.modelData.id
+                                        text: "改名"
+                                        glyph: "pencil"
+                                        enabled: !root.family.busy
+                                        Accessible.name: "给" + familyRow.childName + "改名"
+                                        onClicked: {
+                                            renameDialog.childId = familyRow.modelData.id
+                                            renameDialog.openWith(familyRow.childName)
+                                        }
+                                    }
+                                    MtTextButton {
+                                        objectName: "parent-remove-" + familyRow.modelData.id
+                                        text: "删除"
+                                        textColor: AppTheme.theme.colorScheme.error
+                                        enabled: !root.family.busy
+                                        Accessible.name: "删除" + familyRow.childName + "的档案"
+                                        onClicked: {
+                                            removeDialog.childId = familyRow.modelData.id
+                                            removeDialog.childName = familyRow.childName
+                                            removeDialog.openWith("")
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                ParentSectionHeading { text: "添加孩子" }
+
+                MtTextField {
+                    id: newChildName
+                    objectName: "parent-new-child-name"
+                    width: parent.width
+                    label: "孩子昵称"
+                    maximumLength: root.family.nameMaxLength
+                    onAccepted: root.family.addChild(text)
+                }
+                MtPrimaryButton {
+                    objectName: "parent-add-child"
+                    label: "添加孩子"
+                    glyph: "family"
+                    enabled: !root.family.busy
+                    busy: root.family.busy
+                    onClicked: root.family.addChild(newChildName.text)
+                }
+
+                ParentSectionHeading { text: "账号" }
+
+                MtOutlinedButton {
+                    objectName: "parent-sign-out"
+                    text: "退出登录"
+                    enabled: !root.family.busy
+                    onClicked: signOutDialog.open()
                 }
             }
 
@@ -213,6 +321,57 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    Connections {
+        target: root.family
+        function onChanged() {
+            root.controller.reload()
+            newChildName.text = ""
+            renameDialog.close()
+            removeDialog.close()
+        }
+    }
+
+    ParentFamilyDialog {
+        id: renameDialog
+        property var childId: null
+        objectName: "parent-rename-dialog"
+        title: "修改孩子昵称"
+        fieldLabel: "孩子昵称"
+        fieldMaxLength: root.family.nameMaxLength
+        confirmLabel: "保存"
+        busy: root.family.busy
+        onConfirmed: entry => root.family.renameChild(childId, entry)
+    }
+
+    ParentFamilyDialog {
+        id: removeDialog
+        property var childId: null
+        property string childName
+        objectName: "parent-remove-dialog"
+        title: "删除孩子档案"
+        text: "删除「" + childName + "」后，这个孩子在本机和服务器上的学习记录都会清除，无法恢复。请输入家长密码确认。"
+        fieldLabel: "家长密码"
+        secret: true
+        fieldMaxLength: 6
+        confirmLabel: "确认删除"
+        confirmColor: AppTheme.theme.colorScheme.error
+        busy: root.family.busy
+        onConfirmed: entry => root.family.removeChild(childId, entry)
+    }
+
+    ParentFamilyDialog {
+        id: signOutDialog
+        objectName: "parent-sign-out-dialog"
+        title: "退出登录"
+        text: "退出后需要重新登录才能继续学习，本机保存的学习记录会在下次登录后继续同步。"
+        confirmLabel: "退出登录"
+        busy: root.family.busy
+        onConfirmed: {
+            close()
+            root.family.signOut()
         }
     }
 }

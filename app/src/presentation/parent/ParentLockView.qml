@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Mingtu
 
 // The lock of the parent centre: a lock icon, the prompt, the PIN entry (hidden digits, at most
-// six) and the button that sets the PIN on the first visit or checks it later.
+// six) and the button that sets the PIN on the first visit (typed twice; "重新设置" goes back to
+// the first entry) or checks it later.
 Item {
     id: root
 
@@ -86,6 +87,14 @@ Item {
                 enabled: !root.controller.unlocking
                 busy: root.controller.unlocking
                 onClicked: root.controller.unlock()
+            }
+
+            MtTextButton {
+                objectName: "parent-pin-restart"
+                visible: root.controller.confirming
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "重新设置"
+                onClicked: root.controller.restartPinSetup()
             }
         }
     }

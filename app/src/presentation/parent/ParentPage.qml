@@ -5,8 +5,9 @@ import Mingtu
 
 // The parent centre, the one page the eye-care gate never covers: a spinner until the account's
 // PIN is read, then the lock (set the PIN on the first visit, enter it on later ones), and once
-// unlocked three tabs: the learning report, the children and the eye-care settings. The figures
-// are loaded as soon as the page opens, even before it is unlocked.
+// unlocked three tabs: the learning report, the children (with the family's management and
+// signing out) and the eye-care settings. The figures are loaded as soon as the page opens, even
+// before it is unlocked.
 MtPageBackground {
     id: root
     objectName: "parent-page"
@@ -18,6 +19,7 @@ MtPageBackground {
     readonly property alias lock: lock
     readonly property alias settings: settings
     readonly property alias report: report
+    readonly property alias family: family
     readonly property alias messageBar: messageBar
     // 0 学习报告, 1 孩子管理, 2 护眼设置.
     property int currentTab: 0
@@ -42,6 +44,13 @@ MtPageBackground {
 
     PracticeSheetController {
         id: practiceSheet
+        scope: AppContext.scope
+        onMessage: text => messageBar.show(text)
+    }
+
+    FamilyController {
+        id: family
+        userId: root.userId || 0
         scope: AppContext.scope
         onMessage: text => messageBar.show(text)
     }
@@ -207,6 +216,7 @@ MtPageBackground {
             anchors.top: tabBar.bottom
             anchors.bottom: parent.bottom
             controller: report
+            family: family
             wide: root.wide
         }
 

@@ -13,6 +13,7 @@ namespace {
 const QString kWrongForm = QStringLiteral("请输入 4–6 位数字密码");
 const QString kWrongPin = QStringLiteral("密码错误");
 const QString kOverrideGranted = QStringLiteral("家长陪同模式已开启30分钟");
+const QString kEntriesDiffer = QStringLiteral("两次输入的密码不一致，请重新设置");
 
 // Runs a task nobody waits for; a failing store leaves the page as it was (still locked).
 QCoro::Task<void> ignoringFailure(QCoro::Task<void> task)
@@ -73,22 +74,39 @@ void ParentLockController::setPinInput(const QString &text)
 
 QString ParentLockController::prompt() const
 {
-    return hasStoredPin_ ? QStringLiteral("请输入家长密码") : QStringLiteral("首次进入，请设置家长密码");
+    if (hasStoredPin_)
+        return QStringLiteral("请输入家长密码");
+    return confirming() ? QStringLiteral("请再次输入家长密码") : QStringLiteral("首次进入，请设置家长密码");
 }
 
 QString ParentLockController::inputLabel() const
 {
-    return hasStoredPin_ ? QStringLiteral("家长密码") : QStringLiteral("设置4–6位数字密码");
+    if (hasStoredPin_)
+        return QStringLiteral("家长密码");
+    return confirming() ? QStringLiteral("再次输入密码") : QStringLiteral("设置4–6位数字密码");
 }
 
 QString ParentLockController::inputHint() const
 {
-    return hasStoredPin_ ? QString() : QStringLiteral("设置一次后，下次使用同一密码进入");
+    if (hasStoredPin_)
+        return QString();
+    return confirming() ? QStringLiteral("两次输入相同的密码才会保存") : QStringLiteral("设置一次后，下次使用同一密码进入");
 }
 
 QString ParentLockController::actionLabel() const
 {
-    return hasStoredPin_ ? QStringLiteral("进入") : QStringLiteral("设置并进入");
+    if (hasStoredPin_)
+        return QStringLiteral("进入");
+    return confirming() ? QStringLiteral("设置并进入") : QStringLiteral("下一步");
+}
+
+void ParentLockController::restartPinSetup()
+{
+    if (!confirming())
+        return;
+    firstEntry_.clear();
+    setPinInput(QString());
+    emit lockChanged();
 }
 
 QCoro::Task<void> ParentLockController::loadParentPin()
@@ -117,6 +135,20 @@ QCoro::Task<void> ParentLockController::unlockParent()
     const QString pin = pinInput_.trimmed();
     if (!isValidParentPin(pin)) {
         emit message(kWrongForm);
+        return runUnlock(nullptr, storage(), userId_, QString(), false);
+    }
+    // A new PIN is typed twice: a mistyped one would lock the parent out.
+    if (!hasStoredPin_ && !confirming()) {
+        firstEntry_ = pin;
+        setPinInput(QString());
+        emit lockChanged();
+        return runUnlock(nullptr, storage(), userId_, QString(), false);
+    }
+    if (!hasStoredPin_ && pin != firstEntry_) {
+        firstEntry_.clear();
+        setPinInput(QString());
+        emit lockChanged();
+        emit message(kEntriesDiffer);
         return runUnlock(nullptr, storage(), userId_, QString(), false);
     }
     unlocking_ = true;
@@ -158,6 +190,7 @@ QCoro::Task<void> ParentLockController::runUnlock(QPointer<ParentLockController>
     if (!self)
         co_return;
     self->hasStoredPin_ = true;
+    self->firstEntry_.clear();
     self->unlocked_ = true;
     emit self->lockChanged();
     emit self->message(kOverrideGranted);

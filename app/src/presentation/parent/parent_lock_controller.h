@@ -17,7 +17,7 @@ namespace mt {
 class AppScope;
 
 // The parent centre's lock: the account's PIN is read when the page opens; the first visit sets
-// it (kept only in its salted, hashed form), every later visit asks for it. Each unlock grants
+// it, typed twice (kept only in its salted, hashed form), every later visit asks for it. Each unlock grants
 // the parent's 30-minute eye-care override ("家长陪同模式"). Unlocking is not remembered: a new
 // page starts locked.
 class ParentLockController : public QObject, public QQmlParserStatus {
@@ -32,6 +32,8 @@ class ParentLockController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasStoredPin READ hasStoredPin NOTIFY lockChanged)
     Q_PROPERTY(bool unlocked READ unlocked NOTIFY lockChanged)
     Q_PROPERTY(bool unlocking READ unlocking NOTIFY lockChanged)
+    // The first PIN was typed once and waits for its confirmation.
+    Q_PROPERTY(bool confirming READ confirming NOTIFY lockChanged)
     Q_PROPERTY(QString pinInput READ pinInput WRITE setPinInput NOTIFY pinInputChanged)
     Q_PROPERTY(QString prompt READ prompt NOTIFY lockChanged)
     Q_PROPERTY(QString inputLabel READ inputLabel NOTIFY lockChanged)
@@ -62,6 +64,7 @@ public:
     bool hasStoredPin() const { return hasStoredPin_; }
     bool unlocked() const { return unlocked_; }
     bool unlocking() const { return unlocking_; }
+    bool confirming() const { return !firstEntry_.isEmpty(); }
     QString pinInput() const { return pinInput_; }
     // The entry holds at most six characters; longer text is cut.
     void setPinInput(const QString &text);
@@ -73,6 +76,8 @@ public:
 
     // The confirm key and the button.
     Q_INVOKABLE void unlock();
+    // Back from the confirmation to a new first entry.
+    Q_INVOKABLE void restartPinSetup();
 
     // The same as tasks, for tests.
     QCoro::Task<void> loadParentPin();
@@ -101,6 +106,8 @@ private:
     bool unlocked_ = false;
     bool unlocking_ = false;
     QString pinInput_;
+    // The first entry of a new PIN while its confirmation is awaited; empty otherwise.
+    QString firstEntry_;
 };
 
 } // namespace mt

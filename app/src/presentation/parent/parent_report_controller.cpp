@@ -286,7 +286,7 @@ QVariantList ParentReportController::summaryCards() const
         card(QStringLiteral("games"), QStringLiteral("游戏局数"), wholeFigure(overview_, QStringLiteral("totalGames")),
              QStringLiteral("局"), QStringLiteral("gamepad")),
         card(QStringLiteral("playTime"), QStringLiteral("游戏时长"),
-             minutesRoundedUp(wholeFigure(overview_, QStringLiteral("totalPlayTime"))), QStringLiteral("分钟"),
+             minutesRoundedUp(overview_, QStringLiteral("totalPlayTime")), QStringLiteral("分钟"),
              QStringLiteral("hourglass")),
         card(QStringLiteral("mastery"), QStringLiteral("掌握率"), roundedFigure(overview_, QStringLiteral("masteryRate")),
              QStringLiteral("%"), QStringLiteral("checkCircle")),

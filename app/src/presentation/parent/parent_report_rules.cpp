@@ -81,11 +81,13 @@ int roundedFigure(const QJsonObject &figures, const QString &key)
     return value.isDouble() && std::isfinite(value.toDouble()) ? json::truncateToInt(std::round(value.toDouble())) : 0;
 }
 
-int minutesRoundedUp(int seconds)
+int minutesRoundedUp(const QJsonObject &figures, const QString &key)
 {
-    if (seconds <= 0)
+    const QJsonValue value = figures.value(key);
+    const double seconds = value.isDouble() ? value.toDouble() : 0.0;
+    if (!std::isfinite(seconds) || seconds <= 0)
         return 0;
-    return int((qint64(seconds) + 59) / 60);
+    return json::truncateToInt(std::ceil(seconds / 60.0));
 }
 
 } // namespace mt

@@ -41,7 +41,8 @@ QList<WeakChar> weakCharsFrom(const QList<QJsonObject> &entries);
 int wholeFigure(const QJsonObject &figures, const QString &key);
 // A figure rounded to the nearest whole number, 0 when missing or not a number.
 int roundedFigure(const QJsonObject &figures, const QString &key);
-// Seconds shown in minutes, rounded up (61 seconds are 2 minutes).
-int minutesRoundedUp(int seconds);
+// A figure of seconds shown in minutes, rounded up from the figure as sent (61 seconds are 2
+// minutes, and so are 60.5); 0 when missing, not a number or not above 0.
+int minutesRoundedUp(const QJsonObject &figures, const QString &key);
 
 } // namespace mt
