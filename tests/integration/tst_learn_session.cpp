@@ -77,6 +77,7 @@ private slots:
     void strokeAwareTracing_data();
     void strokeAwareTracing();
     void practiceWithoutASecondWordOffersTheSpokenWord();
+    void aVoiceCutShortByTheNextShowsNoError();
 };
 
 void TestLearnSession::gateRefusesEachStepUntilItsConditionHolds()
@@ -698,5 +699,35 @@ void TestLearnSession::practiceWithoutASecondWordOffersTheSpokenWord()
     QCOMPARE(page.step(), QStringLiteral("write"));
 }
 
+// A word voice cut short by the next tap is no failure: no error band on the practice step. A
+// voice that fails on its own still shows one.
+void TestLearnSession::aVoiceCutShortByTheNextShowsNoError()
+{
+    SessionEnv env;
+    LearnSessionController &page = env.open();
+    auto hearing = page.playCharTask();
+    QVERIFY(env.endVoice());
+    await(std::move(hearing));
+    page.understandMeaning();
+    page.nextStep();
+    QCOMPARE(page.step(), QStringLiteral("practice"));
+    auto first = page.tapWordTask(env.targetWordCard());
+    QVERIFY(QTest::qWaitFor([&] { return !env.script.players.empty() && env.script.players.back()->isPlaying(); }, 5000));
+    const std::size_t before = env.script.players.size();
+    auto second = page.tapWordTask(env.targetWordCard());
+    await(std::move(first));
+    QCOMPARE(page.audioError(), QString());
+    QVERIFY(QTest::qWaitFor([&] { return env.script.players.size() > before || env.script.players.back()->isPlaying(); }, 5000));
+    QVERIFY(env.endVoice());
+    await(std::move(second));
+    QVERIFY(page.wordChosen());
+    QCOMPARE(page.audioError(), QString());
+
+    env.script.failingSources.insert(page.currentChar()->audioWord0.value());
+    await(page.tapWordTask(env.targetWordCard()));
+    QCOMPARE(page.audioError(), QStringLiteral("词语音频播放失败，请重试"));
+}
+
 QTEST_GUILESS_MAIN(TestLearnSession)
 #include "tst_learn_session.moc"
+

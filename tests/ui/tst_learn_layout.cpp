@@ -16,6 +16,7 @@
 #include "support/learn_server.h"
 #include "support/scripted_player.h"
 #include "support/test_env.h"
+#include "support/picture_host.h"
 #include "ui_harness.h"
 
 #include <QJsonArray>
@@ -303,7 +304,53 @@ private slots:
     void audioBandLeavesTheStepsInView();
     void hubInView_data() { sizes_data(); }
     void hubInView();
+    void aServedSceneFillsTheFrame_data();
+    void aServedSceneFillsTheFrame();
 };
+
+// A character without a packaged scene shows the one the server names, from the asset host; an
+// address that fails to load leaves the frame's own gradient, and the packaged scenes stay first.
+void TestLearnLayout::aServedSceneFillsTheFrame_data()
+{
+    QTest::addColumn<QString>("character");
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<bool>("served");
+    QTest::newRow("a served scene") << "马" << "/scenes/v1/9a6c.webp" << true;
+    QTest::newRow("a scene that is missing") << "马" << "/scenes/v1/missing.webp" << false;
+    QTest::newRow("a scene that is no picture") << "马" << "/scenes/v1/undecodable.webp" << false;
+    QTest::newRow("no scene") << "马" << "" << false;
+    QTest::newRow("the packaged scene wins") << "日" << "/scenes/v1/65e5.webp" << false;
+}
+
+void TestLearnLayout::aServedSceneFillsTheFrame()
+{
+    QFETCH(QString, character);
+    QFETCH(QString, scene);
+    QFETCH(bool, served);
+    QJsonObject c = sun();
+    c.insert("char", character);
+    if (!scene.isEmpty())
+        c.insert("scene", PictureHost::instance().base.resolved(QUrl(scene)).toString());
+    LearnLayoutEnv env(c);
+    QVERIFY(env.open(QSize(1024, 600)));
+    QQuickItem *frame = env.item("learn-scene-frame");
+    QVERIFY(frame);
+    QQuickItem *picture = UiView::find(frame, QStringLiteral("scene-served-picture"));
+    QVERIFY(picture);
+    if (served)
+        QTRY_VERIFY(frame->property("pictureShown").toBool());
+    else
+        QTest::qWait(300);
+    QCOMPARE(picture->isVisible(), served);
+    QTRY_COMPARE(frame->property("pictureShown").toBool(), served || character == QStringLiteral("日"));
+    // The picture host's pictures are a flat peach (#FFD8B0): the frame shows it where the picture
+    // is served, and its own gradient (or the packaged scene) elsewhere.
+    const QImage shot = env.ui->grab(QStringLiteral("learn_scene_%1").arg(QTest::currentDataTag()).replace(' ', '_'));
+    const QPoint middle = env.ui->centre(frame);
+    const QColor shown = env.ui->pixelAt(shot, QPoint(middle.x(), frame->mapToScene(QPointF(0, frame->height() * 0.3)).toPoint().y()));
+    QVERIFY2(sameColor(shown, QColor(0xFF, 0xD8, 0xB0), 10) == served, qPrintable(shown.name()));
+    QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
+}
 
 // Each step of 日 in turn: its character, its main control and "继续" in view as the step opens,
 // and the answer band of the test, right and wrong, above the primary action.
@@ -335,6 +382,17 @@ void TestLearnLayout::stepsInView()
         QVERIFY2(env.hidden(name).isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, env.hidden(name))));
 
     QVERIFY(env.toWrite());
+    // The whole grid, the stroke guide, "清除重描" and "继续" in view wherever the window is wide
+    // enough to set the grid beside the guide (a narrow window stacks them and scrolls).
+    if (size.width() >= 1024) {
+        QTRY_VERIFY(env.item("learn-write-canvas"));
+        // The practice step's hint does not stay over the write step.
+        QVERIFY(!env.messageShown());
+        QTRY_VERIFY(!env.item("message-bar-bubble")->isVisible());
+        for (const char *name : {"learn-write-canvas", "learn-stroke-guide", "learn-write-clear", "learn-primary-action"})
+            QVERIFY2(env.hidden(name).isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, env.hidden(name))));
+        env.ui->grab(QStringLiteral("learn_layout_write_") + tag);
+    }
     QVERIFY(env.toTest());
     const QStringList options = [&] {
         QStringList names;

@@ -38,8 +38,20 @@ MtPageBackground {
         selectionError: root.selectionError
         scope: AppContext.scope
         writingGridSide: Math.max(240, Math.min(280, root.width - 2 * gutter))
-        onMessage: text => messageBar.show(text)
+        onMessage: text => {
+            root.messageStep = controller.step
+            messageBar.show(text)
+        }
         onNavigationRequested: location => root.navigationRequested(location)
+    }
+
+    // A message belongs to the step it was shown on (a hint, a refusal): the next step does not
+    // keep it over its own controls.
+    property string messageStep: ""
+    readonly property string shownStep: controller.step
+    onShownStepChanged: {
+        if (messageBar.shown && messageStep !== shownStep)
+            messageBar.dismiss()
     }
 
     readonly property real gutter: controller.gutterForWidth(width)

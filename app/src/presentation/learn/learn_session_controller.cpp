@@ -494,6 +494,7 @@ void LearnSessionController::resetCharacterFlags()
     selectedOptionId_.reset();
     testPromptPlayed_ = false;
     tracing_->reset();
+    ++voiceRequest_;
     setAudioError(std::nullopt);
     emit stepChanged();
     emit testChanged();
@@ -630,6 +631,7 @@ void LearnSessionController::nextStep()
     }
     setStep(next);
     setMascotMood(QStringLiteral("encourage"));
+    ++voiceRequest_;
     setAudioError(std::nullopt);
     if (next == kTest)
         playTestPrompt();
@@ -758,9 +760,12 @@ QCoro::Task<bool> LearnSessionController::runPronunciation(QPointer<LearnSession
     QPointer<AudioPlayerManager> audio = self->audio_;
     if (!audio)
         co_return false;
+    const int request = ++self->voiceRequest_;
     auto playing = audio->playVoiceWithAssetFallback(address, asset);
     const bool played = co_await std::move(playing);
-    if (!self)
+    // A voice stopped by a later one (or by leaving the character) did not fail: only the latest
+    // request may show an error.
+    if (!self || self->voiceRequest_ != request)
         co_return played;
     self->setAudioError(played ? std::nullopt : std::optional<QString>(QStringLiteral("单字音频播放失败，请重试")));
     co_return played;
@@ -799,9 +804,10 @@ QCoro::Task<bool> LearnSessionController::runLearningAudio(QPointer<LearnSession
     QPointer<AudioPlayerManager> audio = self->audio_;
     if (!audio)
         co_return false;
+    const int request = ++self->voiceRequest_;
     auto playing = audio->playVoice(QUrl(*address));
     const bool played = co_await std::move(playing);
-    if (self && !played)
+    if (self && !played && self->voiceRequest_ == request)
         self->setAudioError(label + QStringLiteral("音频播放失败，请重试"));
     co_return played;
 }

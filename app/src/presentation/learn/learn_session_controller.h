@@ -344,6 +344,8 @@ private:
     // Raised whenever the current character changes or starts over, so that a sound that ends
     // later never sets a flag of another character.
     int characterSerial_ = 0;
+    // The latest voice request: a voice stopped by a later request or by a move on shows no error.
+    int voiceRequest_ = 0;
 
     QTimer moodTimer_;
     bool summaryVisible_ = false;
