@@ -1,5 +1,7 @@
 #include "presentation/learn/learn_session_controller.h"
 
+#include "presentation/learn/fetch_ahead.h"
+
 #include "app/app_scope.h"
 #include "core/audio/audio_player_manager.h"
 #include "core/errors/errors.h"
@@ -651,14 +653,7 @@ void LearnSessionController::prefetchLessonVoices()
     const QList<Character> *list = characterList();
     if (!list || !audio_)
         return;
-    QList<QUrl> voices;
-    for (const Character &c : *list) {
-        for (const std::optional<QString> &address : {c.audioChar, c.audioZili, c.audioWord0, c.audioSentence}) {
-            if (!isBlank(address))
-                voices.append(QUrl(*address));
-        }
-    }
-    audio_->prefetchVoices(voices);
+    audio_->prefetchVoices(voicesOf(*list));
 }
 
 // Step machine ------------------------------------------------------------------------------------
