@@ -17,6 +17,9 @@ struct KeptResponse {
     bool fromDevice = false;
 };
 
+// What a page shows above what the device kept, while the server cannot be reached.
+inline const QString kKeptAnswersNotice = QStringLiteral("现在连不上网络，先用上次保存的内容学习");
+
 // GETs the path. An accepted answer with data is kept under the key (an empty key keeps nothing);
 // a retryable failure answers with the kept one, as an accepted answer, when there is one.
 QCoro::Task<KeptResponse> getKept(ApiClient *client, LocalStorageService storage, QString key, QString path,

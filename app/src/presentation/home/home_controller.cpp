@@ -132,7 +132,7 @@ QCoro::Task<void> HomeController::load(QPointer<HomeController> self)
         self->weakCount_ = weak.value_or(0);
         self->weakFailed_ = !weak;
         self->plan_ = plan;
-        self->offline_ = stats.answeredFromDevice();
+        self->offline_ = stats.answeredFromDevice() || plans.answeredFromDevice();
         self->loading_ = false;
         // With the server there, what today's plan needs offline is fetched ahead.
         if (!self->offline_)

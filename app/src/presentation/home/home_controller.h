@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/api/kept_read.h"
 #include "data/models/daily_plan.h"
 
 #include "presentation/shell/page_controller.h"
@@ -77,8 +78,7 @@ public:
     QString weakNote() const { return weakFailed_ ? QStringLiteral("接口错误") : QString(); }
     bool hasPlan() const { return plan_.has_value(); }
     bool offline() const { return offline_; }
-    static QString offlineNotice() { return kOfflineNotice; }
-    static inline const QString kOfflineNotice = QStringLiteral("现在连不上网络，先用上次保存的内容学习");
+    static QString offlineNotice() { return kKeptAnswersNotice; }
     // The player that fetches voices ahead (the process-wide one unless set).
     void setAudio(AudioPlayerManager *audio) { audio_ = audio; }
 

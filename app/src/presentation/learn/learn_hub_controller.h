@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/api/kept_read.h"
+
 #include "core/router/curriculum_lesson_selection.h"
 #include "data/models/character.h"
 #include "data/models/daily_plan.h"
@@ -34,6 +36,9 @@ class LearnHubController : public PageController {
 
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
+    // Today's plan shown is the one this device kept: the server could not be reached.
+    Q_PROPERTY(bool offline READ offline NOTIFY changed)
+    Q_PROPERTY(QString offlineNotice READ offlineNotice CONSTANT)
     Q_PROPERTY(QString courseLabel READ courseLabel NOTIFY changed)
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
     Q_PROPERTY(QString subline READ subline NOTIFY changed)
@@ -46,6 +51,8 @@ class LearnHubController : public PageController {
     Q_PROPERTY(bool startEnabled READ startEnabled NOTIFY changed)
 
 public:
+    bool offline() const { return offline_; }
+    static QString offlineNotice() { return kKeptAnswersNotice; }
     static inline const QString kLoadFailed = QStringLiteral("今日课程加载失败，请稍后重试");
 
     explicit LearnHubController(QObject *parent = nullptr) : PageController(parent) {}
@@ -94,6 +101,7 @@ private:
     int reviewRemainingCount_ = 0;
     bool lessonComplete_ = false;
     bool loading_ = true;
+    bool offline_ = false;
     std::optional<DailyCourse> course_;
     QString error_;
 };
