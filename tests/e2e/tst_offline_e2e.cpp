@@ -5,10 +5,10 @@
 
 #include "app_e2e.h"
 
+#include "data/local/local_storage_service.h"
 #include "presentation/home/home_controller.h"
 #include "presentation/learn/learn_session_controller.h"
 #include "state/character_notifier.h"
-#include "data/local/local_storage_service.h"
 
 #include <QJsonArray>
 #include <QSignalSpy>

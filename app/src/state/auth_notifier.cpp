@@ -3,6 +3,7 @@
 #include "core/async/async_event.h"
 #include "core/errors/errors.h"
 #include "data/api/api_client.h"
+#include "data/api/kept_read.h"
 #include "data/local/local_storage_service.h"
 #include "data/local/preferences_store.h"
 #include "data/models/json_read.h"
@@ -299,13 +300,8 @@ void AuthNotifier::keepChildList(qint64 userId, const QList<QJsonObject> &childr
     QJsonArray list;
     for (const QJsonObject &child : children)
         list.append(child);
-    try {
-        LocalStorageService storage(givenPrefs_, credentials_);
-        storage.openNow();
-        storage.saveKeptAnswer(childListKey(userId), list);
-    } catch (...) {
-        // The device copy only serves a start without the server; the list itself was loaded.
-    }
+    LocalStorageService storage(givenPrefs_, credentials_);
+    keepAnswerQuietly(storage, childListKey(userId), list);
 }
 
 std::optional<QList<QJsonObject>> AuthNotifier::keptChildList(qint64 userId) const

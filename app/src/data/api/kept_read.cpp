@@ -4,18 +4,14 @@
 
 namespace mt {
 
-namespace {
-
-// The device copy is a convenience: a store that cannot keep it never fails the read.
-void keepQuietly(LocalStorageService &storage, const QString &key, const QJsonValue &data)
+void keepAnswerQuietly(LocalStorageService &storage, const QString &key, const QJsonValue &data)
 {
     try {
+        storage.openNow();
         storage.saveKeptAnswer(key, data);
     } catch (...) {
     }
 }
-
-} // namespace
 
 QCoro::Task<KeptResponse> getKept(ApiClient *client, LocalStorageService storage, QString key, QString path,
                                   QUrlQuery query)
@@ -26,7 +22,7 @@ QCoro::Task<KeptResponse> getKept(ApiClient *client, LocalStorageService storage
         co_return KeptResponse{response, false};
     co_await storage.init();
     if (response.isAccepted() && response.hasData()) {
-        keepQuietly(storage, key, response.data);
+        keepAnswerQuietly(storage, key, response.data);
         co_return KeptResponse{response, false};
     }
     if (response.isRetryable()) {

@@ -1,12 +1,12 @@
 #include "presentation/home/home_controller.h"
 
 #include "app/app_scope.h"
+#include "core/audio/audio_player_manager.h"
 #include "core/config/deployment.h"
 #include "core/errors/errors.h"
 #include "data/api/character_api.h"
 #include "data/api/daily_plan_api.h"
 #include "data/api/stats_api.h"
-#include "core/audio/audio_player_manager.h"
 #include "presentation/learn/fetch_ahead.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "presentation/parent/parent_report_controller.h"
 
 #include "app/app_scope.h"
+#include "data/api/kept_read.h"
 #include "core/async/scope_exit.h"
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
@@ -62,16 +63,6 @@ QCoro::Task<bool> selectIn(QPointer<AuthNotifier> auth, qint64 childId)
         co_await std::move(selecting);
     }
     co_return true;
-}
-
-// The kept figures only serve a later load without the server: a store that cannot keep them
-// never fails this one.
-void keepQuietly(LocalStorageService &storage, const QString &key, const QJsonObject &answers)
-{
-    try {
-        storage.saveKeptAnswer(key, answers);
-    } catch (...) {
-    }
 }
 
 QCoro::Task<void> ignoringFailure(QCoro::Task<void> task)
@@ -223,7 +214,7 @@ QCoro::Task<ParentReportController::Figures> ParentReportController::fetchFigure
                               {QStringLiteral("weak"), weakList},         {QStringLiteral("games"), *gameStats},
                               {QStringLiteral("achievements"), *achieved}};
     Figures figures = figuresFrom(answers);
-    keepQuietly(storage, key, answers);
+    keepAnswerQuietly(storage, key, answers);
     co_return figures;
 }
 
