@@ -51,6 +51,18 @@ QDateTime latestRetryTime(const QString &prefsPath)
     return latest;
 }
 
+// The parent allows the whole day, so that the eye-care gate stays open whatever the hour the
+// test runs at (a session is far below the daily limit).
+void allowTheWholeDay(const App &app)
+{
+    LocalStorageService storage;
+    await(storage.init());
+    QJsonObject settings = LocalStorageService::defaultEyeCareSettings();
+    settings.insert("allowed_start", "00:00");
+    settings.insert("allowed_end", "23:59");
+    await(storage.saveEyeCareSettings(app.auth()->userIdValue().toLongLong(), settings));
+}
+
 HomeController *homeOf(const App &app)
 {
     QQuickItem *home = app.item("home-page");
@@ -108,6 +120,7 @@ private slots:
             app.registerParentWithChild(server);
             if (QTest::currentTestFailed())
                 return;
+            allowTheWholeDay(app);
             app.window->resize(1024, 1100);
             app.router()->go(QStringLiteral("/learn/session"));
             LearnSessionController *page = sessionPage(app);
