@@ -247,17 +247,20 @@ private slots:
         QCOMPARE(c.gamesPlayed(), 2);
         QCOMPARE(c.todayNewCount(), 2);
         QCOMPARE(c.courseBadge(), "第 1 册 · 单元 1 · 第 1 课");
-        QCOMPARE(c.weakValue(), "--"); // not kept: shown as unknown
+        QCOMPARE(c.weakValue(), "1");
+        QVERIFY(!c.weakFailed());
         // The server is back: the next load is fresh and no longer marked.
         if (reply.status != 0) {
             home.env.routes->set("GET", "/stats/overview", ScriptedReply::ok(QJsonObject{{"totalLearned", 18}}));
             home.env.routes->set("GET", "/stats/daily", ScriptedReply::ok(QJsonObject{}));
+            home.env.routes->set("GET", "/stats/weak-chars", ScriptedReply::ok(QJsonArray{}));
             home.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(planWith({1})));
             QSignalSpy loaded(home.page.get(), &HomeController::loaded);
             c.reload();
             QVERIFY(loaded.wait(10000));
             QVERIFY(!c.offline());
             QCOMPARE(c.totalLearned(), 18);
+            QCOMPARE(c.weakValue(), "0");
         }
     }
 

@@ -26,6 +26,29 @@ QCoro::Task<QJsonObject> readObject(ApiClient *client, LocalStorageService stora
     throw StateError(kept.response.errorOr(fallback));
 }
 
+QCoro::Task<QList<QJsonObject>> readWeak(ApiClient *client, LocalStorageService storage, QString key,
+                                         std::shared_ptr<bool> fromDevice, QUrlQuery query)
+{
+    auto request = getKept(client, storage, std::move(key), QStringLiteral("/stats/weak-chars"), std::move(query));
+    const KeptResponse kept = co_await std::move(request);
+    const ApiResponse &response = kept.response;
+    if (!response.isAccepted() || !response.hasData())
+        throw StateError(response.errorOr(QStringLiteral("薄弱字分析加载失败")));
+    const QString malformed = QStringLiteral("薄弱字分析数据格式错误");
+    if (!response.data.isArray())
+        throw StateError(malformed);
+    QList<QJsonObject> weak;
+    const QJsonArray list = response.data.toArray();
+    for (const QJsonValue &entry : list) {
+        if (!entry.isObject())
+            throw StateError(malformed);
+        weak.append(entry.toObject());
+    }
+    if (kept.fromDevice && fromDevice)
+        *fromDevice = true;
+    co_return weak;
+}
+
 } // namespace
 
 QString StatsApi::keptKey(const QString &prefix, qint64 userId) const
@@ -60,21 +83,10 @@ QCoro::Task<QList<QJsonObject>> StatsApi::getWeakChars(int limit, qint64 userId)
 {
     QUrlQuery query = userIdQuery(userId);
     query.addQueryItem(QStringLiteral("limit"), QString::number(limit));
-    auto request = client_->get(QStringLiteral("/stats/weak-chars"), query);
-    const ApiResponse response = co_await std::move(request);
-    if (!response.isAccepted() || !response.hasData())
-        throw StateError(response.errorOr(QStringLiteral("薄弱字分析加载失败")));
-    const QString malformed = QStringLiteral("薄弱字分析数据格式错误");
-    if (!response.data.isArray())
-        throw StateError(malformed);
-    QList<QJsonObject> weak;
-    const QJsonArray list = response.data.toArray();
-    for (const QJsonValue &entry : list) {
-        if (!entry.isObject())
-            throw StateError(malformed);
-        weak.append(entry.toObject());
-    }
-    co_return weak;
+    QString key = keptKey(QStringLiteral("stats_weak_chars"), userId);
+    if (!key.isEmpty())
+        key = LocalStorageService::scopedKey(key, {QString::number(limit)});
+    return readWeak(client_, storage_.value_or(LocalStorageService()), key, fromDevice_, query);
 }
 
 } // namespace mt
