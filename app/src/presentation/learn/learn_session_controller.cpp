@@ -1,13 +1,12 @@
 #include "presentation/learn/learn_session_controller.h"
 
-#include "presentation/learn/fetch_ahead.h"
-
 #include "app/app_scope.h"
 #include "core/audio/audio_player_manager.h"
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
 #include "data/api/api_client.h"
 #include "data/strokes/stroke_data_repository.h"
+#include "presentation/learn/fetch_ahead.h"
 #include "state/character_notifier.h"
 
 #include <QJsonValue>
