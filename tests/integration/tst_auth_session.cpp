@@ -476,6 +476,104 @@ private slots:
         QCOMPARE(userChanged.size(), 0);
     }
 
+    // A start without the server goes on with the child list this device loaded last, so the
+    // chosen child is never sent to the child page; a refusal or another account's list is not
+    // taken for it.
+    void restoreWithoutTheServer_data()
+    {
+        QTest::addColumn<QJsonArray>("seen");     // the list an earlier start loaded (empty: none)
+        QTest::addColumn<int>("seenBy");           // the account that loaded it
+        QTest::addColumn<QVariant>("storedChild"); // "current_child_id" at the start
+        QTest::addColumn<ScriptedReply>("answer"); // status 0: no server listens
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("children");
+        QTest::addColumn<QString>("childError");
+
+        const QJsonArray two{child(3, "甲"), child(4, "乙")};
+        const QJsonArray one{child(5, "丙")};
+        ScriptedReply unreachable;
+        unreachable.status = 0;
+        const ScriptedReply busy = ScriptedReply::envelope(503, false, {}, {}, "服务器忙");
+        const QString network = QStringLiteral("网络错误，请稍后重试");
+        QTest::newRow("unreachable, stored child kept") << two << 7 << QVariant(4) << unreachable << 4 << 2 << network;
+        QTest::newRow("server busy, stored child kept") << two << 7 << QVariant(4) << busy << 4 << 2 << "服务器忙";
+        QTest::newRow("unreachable, the only child") << one << 7 << QVariant() << unreachable << 5 << 1 << network;
+        QTest::newRow("unreachable, two children, none stored") << two << 7 << QVariant() << unreachable << 0 << 2
+                                                                << network;
+        QTest::newRow("unreachable, nothing seen") << QJsonArray() << 7 << QVariant(4) << unreachable << 0 << 0
+                                                   << network;
+        QTest::newRow("another account's list") << two << 8 << QVariant(4) << unreachable << 0 << 0 << network;
+        QTest::newRow("connection dropped") << two << 7 << QVariant(3) << ScriptedReply::drop() << 3 << 2 << network;
+        QTest::newRow("a refusal is no outage") << two << 7 << QVariant(4)
+                                                << ScriptedReply::envelope(200, false, {}, {}, "账号异常") << 0 << 0
+                                                << "账号异常";
+    }
+
+    void restoreWithoutTheServer()
+    {
+        QFETCH(QJsonArray, seen);
+        QFETCH(int, seenBy);
+        QFETCH(QVariant, storedChild);
+        QFETCH(ScriptedReply, answer);
+        QFETCH(int, current);
+        QFETCH(int, children);
+        QFETCH(QString, childError);
+
+        auto d = device();
+        if (!seen.isEmpty()) {
+            // An earlier start of account seenBy, with the server there.
+            server->setHandler(routeTable({{"GET /users/children", ScriptedReply::ok(seen)}}));
+            d->storeToken("tok");
+            d->prefs().setInt("user_id", seenBy);
+            d->start();
+            QCOMPARE(d->state().children.size(), seen.size());
+            d->auth.reset();
+        }
+        d->storeToken("tok");
+        d->prefs().setInt("user_id", 7);
+        d->prefs().remove("current_child_id");
+        if (storedChild.isValid())
+            d->prefs().setInt("current_child_id", storedChild.toInt());
+        d->selected.clear();
+        if (answer.status == 0) {
+            ApiClientSettings settings;
+            settings.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(closedPort()));
+            settings.extraCaCertificates = tls.caCertificates();
+            d->client = std::make_unique<ApiClient>(settings);
+        } else {
+            server->setHandler(routeTable({{"GET /users/children", answer}}));
+        }
+        d->start();
+
+        const AuthState &s = d->state();
+        QVERIFY(!s.isLoading);
+        QVERIFY(s.isAuthenticated);
+        QCOMPARE(s.currentChildId.value_or(0), current);
+        QCOMPARE(s.children.size(), children);
+        QCOMPARE(s.childError.value_or(QString()), childError);
+        QCOMPARE(d->client->childId().value_or(0), current);
+        if (current)
+            QCOMPARE(d->selected, (QList<QPair<qint64, qint64>>{{7, current}}));
+        else
+            QVERIFY(d->selected.isEmpty());
+    }
+
+    // A child created on this device joins the list it keeps.
+    void createdChildJoinsTheKeptList()
+    {
+        auto d = signedInWithTwoChildren();
+        server->setHandler(routeTable({{"POST /users/children", ScriptedReply::ok(child(6, "丁"))}}));
+        QVERIFY(await(d->auth->createChild("丁")));
+        d->auth.reset();
+        ApiClientSettings settings;
+        settings.baseUrl = QUrl(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(closedPort()));
+        settings.extraCaCertificates = tls.caCertificates();
+        d->client = std::make_unique<ApiClient>(settings);
+        d->start();
+        QCOMPARE(d->state().currentChildId, 6);
+        QCOMPARE(d->state().children.size(), 3);
+    }
+
     void failedChildLoadKeepsPreviousChild()
     {
         auto d = signedInWithTwoChildren();

@@ -407,6 +407,32 @@ private slots:
         r.useClient(r.env.offline.get());
         QVERIFY(r.load());
         QCOMPARE(r.shelf->error(), "绘本加载失败，请检查网络后重试");
+        QVERIFY(!r.shelf->offline());
+    }
+
+    // After a day of use the shelf and the books already opened come from the device without the
+    // server, marked as kept; a book never opened says it could not be loaded.
+    void shelfAndOpenedBooksOffline()
+    {
+        Reading r;
+        QVERIFY(r.loadAndOpen("sun"));
+        QVERIFY(!r.shelf->offline());
+        r.reader()->back();
+
+        r.useClient(r.env.offline.get());
+        QVERIFY(r.load());
+        QCOMPARE(r.shelf->error(), QString());
+        QVERIFY(r.shelf->offline());
+        QCOMPARE(r.shelf->offlineNotice(), "现在连不上网络，先用上次保存的内容学习");
+        QCOMPARE(r.shelf->books().size(), 3);
+        QCOMPARE(r.shelf->totalLearned(), 25);
+        await(r.shelf->open("sun"));
+        QVERIFY(r.reader()->isOpen());
+        QCOMPARE(r.reader()->pageIndex(), 0);
+        r.reader()->back();
+        await(r.shelf->open("rain"));
+        QVERIFY(!r.reader()->isOpen());
+        QCOMPARE(r.messages, QStringList{"绘本内容加载失败"});
     }
 
     // Opening a book ---------------------------------------------------------------------------

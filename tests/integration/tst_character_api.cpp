@@ -82,7 +82,10 @@ private slots:
             QCOMPARE(byId->audioChar.value_or(""), deployment::assetHost().toString() + "/audio/char/5.mp3");
         QCOMPARE(await(api.getCharacterByChar("日")).has_value(), found);
         QCOMPARE(env.server.requests().last().path, "/api/v1/characters/char/日");
-        QCOMPARE(await(CharacterApi(env.offline.get(), env.storage()).getCharacter(5)).has_value(), false);
+        // Without the server a record read by id before comes from the device; one never read does not.
+        CharacterApi offline(env.offline.get(), env.storage());
+        QCOMPARE(await(offline.getCharacter(5)).has_value(), found);
+        QCOMPARE(await(offline.getCharacter(6)).has_value(), false);
     }
 
     void learnedListFiltersAndFallsBackPerCharacter()

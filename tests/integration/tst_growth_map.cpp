@@ -389,6 +389,33 @@ private slots:
         QVERIFY(!card.value("ctaEnabled").toBool());
     }
 
+    // After a day of use the map opens without the server on the kept volume, plan, records and
+    // figures, with the offline course notice, and offers today's lesson.
+    void withoutTheServer()
+    {
+        Map map;
+        map.servePlan(planFor(1, 1, 3, {7}));
+        map.overview(5, 3, 2);
+        QVERIFY(map.open());
+        QCOMPARE(map.controller.notice(), QString());
+
+        AppScope offline(AppScope::Overrides{map.env.offline.get(), map.env.store.store.get(), nullptr});
+        GrowthMapController page;
+        page.setScope(&offline);
+        page.setUserId(ServicesEnv::userId);
+        page.setChildId(ServicesEnv::childId);
+        QSignalSpy loaded(&page, &GrowthMapController::loaded);
+        page.componentComplete();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(page.error(), QString());
+        QCOMPARE(page.notice(), "当前使用离线课程：网络错误，请稍后重试");
+        QCOMPARE(page.statsLine(), "已识字 3 字  ·  星星 5 颗  ·  连续 2 天");
+        const QVariantMap card = page.courseCard();
+        QCOMPARE(card.value("kind").toString(), "course");
+        QCOMPARE(card.value("title").toString(), "第1册 · 第1单元 · 第3课");
+        QVERIFY(card.value("ctaEnabled").toBool());
+    }
+
     void lessonSheets()
     {
         Map map;

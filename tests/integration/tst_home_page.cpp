@@ -2,7 +2,10 @@
 // end in the error button and which only degrade, the five reads going out together, and the
 // page's small rules (percent, layouts).
 #include "app/app_scope.h"
+#include "core/audio/audio_player_manager.h"
+#include "data/models/curriculum.h"
 #include "presentation/home/home_controller.h"
+#include "support/scripted_player.h"
 #include "support/services_fixture.h"
 
 #include <QSignalSpy>
@@ -26,11 +29,17 @@ QJsonObject planWith(const QJsonArray &done, bool withReview = true)
 
 struct Home {
     ServicesEnv env;
-    AppScope scope{AppScope::Overrides{env.client.get(), env.store.store.get(), nullptr}};
-    HomeController controller;
+    PlayerScript script;
+    AudioPlayerManager audio{script.factory()};
+    std::unique_ptr<AppScope> scope =
+        std::make_unique<AppScope>(AppScope::Overrides{env.client.get(), env.store.store.get(), nullptr});
+    std::unique_ptr<HomeController> page = std::make_unique<HomeController>();
 
     Home()
     {
+        env.routes->set("GET", "/curriculum/lessons", ScriptedReply::ok(volumeJson(ServicesEnv::childId)));
+        for (int id : {1, 2, 3, 32})
+            env.routes->set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(characterJson(id)));
         env.routes->set("GET", "/stats/overview",
                         ScriptedReply::ok(QJsonObject{{"studyStreak", 4}, {"totalLearned", 15}, {"totalMastered", 6}}));
         env.routes->set("GET", "/stats/daily", ScriptedReply::ok(QJsonObject{{"gamesPlayed", 2}}));
@@ -38,14 +47,26 @@ struct Home {
         env.routes->set("GET", "/characters/review/list", ScriptedReply::ok(QJsonArray{characterJson(31)}));
         env.routes->set("GET", "/characters/31", ScriptedReply::ok(characterJson(31)));
         env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(planWith({1})));
-        controller.setScope(&scope);
-        controller.setUserId(ServicesEnv::userId);
-        controller.setChildId(ServicesEnv::childId);
+        bind();
+    }
+    void bind()
+    {
+        page->setAudio(&audio);
+        page->setScope(scope.get());
+        page->setUserId(ServicesEnv::userId);
+        page->setChildId(ServicesEnv::childId);
+    }
+    // The application starts again over the same device with the given client.
+    void restartWith(ApiClient *client)
+    {
+        page = std::make_unique<HomeController>();
+        scope = std::make_unique<AppScope>(AppScope::Overrides{client, env.store.store.get(), nullptr});
+        bind();
     }
     bool open()
     {
-        QSignalSpy loaded(&controller, &HomeController::loaded);
-        controller.componentComplete();
+        QSignalSpy loaded(page.get(), &HomeController::loaded);
+        page->componentComplete();
         return loaded.wait(10000);
     }
 };
@@ -109,9 +130,9 @@ private slots:
         plan.insert("characterProgress", entries);
         home.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(plan));
         QVERIFY(home.open());
-        QCOMPARE(home.controller.error(), QString());
+        QCOMPARE(home.page->error(), QString());
         QString shown;
-        for (const QVariant &row : home.controller.journeyRows())
+        for (const QVariant &row : home.page->journeyRows())
             shown += row.toMap().value("done").toBool() ? 'x' : '-';
         QCOMPARE(shown, ticks);
     }
@@ -144,7 +165,7 @@ private slots:
     {
         Home home;
         QVERIFY(home.open());
-        HomeController &c = home.controller;
+        HomeController &c = *home.page;
         QCOMPARE(c.error(), QString());
         QCOMPARE(c.studyStreak(), 4);
         QCOMPARE(c.totalLearned(), 15);
@@ -182,7 +203,7 @@ private slots:
                              ScriptedReply::ok(QJsonObject{{"studyStreak", figure}, {"totalLearned", figure}, {"totalMastered", figure}}));
         home.env.routes->set("GET", "/stats/daily", ScriptedReply::ok(QJsonObject{{"gamesPlayed", figure}}));
         QVERIFY(home.open());
-        HomeController &c = home.controller;
+        HomeController &c = *home.page;
         QCOMPARE(c.error(), QString());
         QCOMPARE(c.studyStreak(), shown);
         QCOMPARE(c.totalLearned(), shown);
@@ -196,7 +217,7 @@ private slots:
         Home home;
         home.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(planWith({1, 2, 3}, false)));
         QVERIFY(home.open());
-        HomeController &c = home.controller;
+        HomeController &c = *home.page;
         QCOMPARE(c.todayNewCount(), 0);
         QCOMPARE(c.headerLine(), "今天的新字已经完成，可以去复习和读绘本。");
         QCOMPARE(c.heroLine(), "今天主课已经完成，现在适合去复习、读绘本，或者回看成长进度。");
@@ -228,7 +249,7 @@ private slots:
         Home home;
         home.env.routes->set("GET", route, reply);
         QVERIFY(home.open());
-        HomeController &c = home.controller;
+        HomeController &c = *home.page;
         if (pageFails) {
             QCOMPARE(c.error(), "首页数据加载失败，请检查网络后重试");
             return;
@@ -246,8 +267,8 @@ private slots:
         for (const char *route : {"/stats/overview", "/stats/daily", "/stats/weak-chars", "/characters/review/list",
                                   "/daily-plans/current"})
             home.env.routes->set("GET", route, ScriptedReply::silence());
-        QSignalSpy loaded(&home.controller, &HomeController::loaded);
-        home.controller.componentComplete();
+        QSignalSpy loaded(home.page.get(), &HomeController::loaded);
+        home.page->componentComplete();
         // No answer has come, yet every read has arrived.
         QTRY_COMPARE(home.env.server.requests().size(), 5);
         QVERIFY(loaded.isEmpty());
@@ -273,31 +294,119 @@ private slots:
         for (const char *route : {"/stats/overview", "/stats/daily", "/stats/weak-chars", "/characters/review/list",
                                   "/daily-plans/current"})
             home.env.routes->set("GET", route, route == failing ? reply : ScriptedReply::silence());
-        QSignalSpy loaded(&home.controller, &HomeController::loaded);
-        home.controller.componentComplete();
+        QSignalSpy loaded(home.page.get(), &HomeController::loaded);
+        home.page->componentComplete();
         QVERIFY(loaded.wait(15000));
-        QCOMPARE(home.controller.error(), "首页数据加载失败，请检查网络后重试");
-        QVERIFY(!home.controller.loading());
+        QCOMPARE(home.page->error(), "首页数据加载失败，请检查网络后重试");
+        QVERIFY(!home.page->loading());
         // The held reads end later and change nothing.
         home.env.server.releaseHeld();
         QTest::qWait(200);
         QCOMPARE(loaded.size(), 1);
-        QCOMPARE(home.controller.error(), "首页数据加载失败，请检查网络后重试");
+        QCOMPARE(home.page->error(), "首页数据加载失败，请检查网络后重试");
+    }
+
+    // Without the server the page shows the figures and plan it had last, marked as kept; a
+    // device that never had them shows the page's error with its retry.
+    void withoutTheServer_data()
+    {
+        QTest::addColumn<bool>("seenBefore");
+        QTest::addColumn<ScriptedReply>("reply"); // status 0: nothing listens
+        QTest::addColumn<bool>("shown");
+        ScriptedReply unreachable;
+        unreachable.status = 0;
+        QTest::newRow("unreachable after a day of use") << true << unreachable << true;
+        QTest::newRow("server failing after a day of use") << true << ScriptedReply::envelope(503, false) << true;
+        QTest::newRow("connections dropped after a day of use") << true << ScriptedReply::drop() << true;
+        QTest::newRow("a refusal is shown as one") << true << ScriptedReply::envelope(400, false, {}, {}, "参数错误")
+                                                   << false;
+        QTest::newRow("unreachable on the first start") << false << unreachable << false;
+    }
+    void withoutTheServer()
+    {
+        QFETCH(bool, seenBefore);
+        QFETCH(ScriptedReply, reply);
+        QFETCH(bool, shown);
+        Home home;
+        if (seenBefore) {
+            QVERIFY(home.open());
+            QVERIFY(!home.page->offline());
+            QCOMPARE(home.page->totalLearned(), 15);
+        }
+        if (reply.status == 0) {
+            home.restartWith(home.env.offline.get());
+        } else {
+            for (const char *route : {"/stats/overview", "/stats/daily", "/stats/weak-chars", "/characters/review/list",
+                                      "/daily-plans/current"})
+                home.env.routes->set("GET", route, reply);
+            home.restartWith(home.env.client.get());
+        }
+        QVERIFY(home.open());
+        HomeController &c = *home.page;
+        if (!shown) {
+            QCOMPARE(c.error(), "首页数据加载失败，请检查网络后重试");
+            QVERIFY(!c.offline());
+            return;
+        }
+        QCOMPARE(c.error(), QString());
+        QVERIFY(c.offline());
+        QCOMPARE(c.offlineNotice(), "现在连不上网络，先用上次保存的内容学习");
+        QCOMPARE(c.studyStreak(), 4);
+        QCOMPARE(c.totalLearned(), 15);
+        QCOMPARE(c.gamesPlayed(), 2);
+        QCOMPARE(c.todayNewCount(), 2);
+        QCOMPARE(c.courseBadge(), "第 1 册 · 单元 1 · 第 1 课");
+        QCOMPARE(c.weakValue(), "1");
+        QVERIFY(!c.weakFailed());
+        // The server is back: the next load is fresh and no longer marked.
+        if (reply.status != 0) {
+            home.env.routes->set("GET", "/stats/overview", ScriptedReply::ok(QJsonObject{{"totalLearned", 18}}));
+            home.env.routes->set("GET", "/stats/daily", ScriptedReply::ok(QJsonObject{}));
+            home.env.routes->set("GET", "/stats/weak-chars", ScriptedReply::ok(QJsonArray{}));
+            home.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(planWith({1})));
+            QSignalSpy loaded(home.page.get(), &HomeController::loaded);
+            c.reload();
+            QVERIFY(loaded.wait(10000));
+            QVERIFY(!c.offline());
+            QCOMPARE(c.totalLearned(), 18);
+            QCOMPARE(c.weakValue(), "0");
+        }
+    }
+
+    // A plan fetched from the server brings what its lesson and review need offline: the lesson's
+    // volume and characters and every task character's record are kept on the device.
+    void thePlanFetchesItsLessonAhead()
+    {
+        Home home;
+        QVERIFY(home.open());
+        LocalStorageService storage = home.env.storage();
+        QTRY_VERIFY(storage.getCurriculumVolume(ServicesEnv::userId, ServicesEnv::childId, 1).has_value());
+        const CurriculumVolume volume =
+            CurriculumVolume::fromJson(*storage.getCurriculumVolume(ServicesEnv::userId, ServicesEnv::childId, 1));
+        QTRY_COMPARE(storage
+                         .getCurriculumLessonCharacters(ServicesEnv::userId, ServicesEnv::childId, 1, 1, 1,
+                                                        volume.curriculumVersion, volume.contentVersion)
+                         .size(),
+                     3);
+        // The review's 31 came with the review list; 32 only through the fetch ahead.
+        for (int id : {1, 2, 3, 31, 32})
+            QTRY_VERIFY2(storage.getKeptAnswer(QStringLiteral("character_%1").arg(id)).has_value(),
+                         qPrintable(QString::number(id)));
     }
 
     void anotherChildReloads()
     {
         Home home;
         QVERIFY(home.open());
-        QVERIFY(home.controller.hasPlan());
-        QSignalSpy loaded(&home.controller, &HomeController::loaded);
+        QVERIFY(home.page->hasPlan());
+        QSignalSpy loaded(home.page.get(), &HomeController::loaded);
         home.env.routes->set("GET", "/stats/overview", ScriptedReply::ok(QJsonObject{{"totalLearned", 300}}));
-        home.controller.setChildId(ServicesEnv::childId); // the same child: nothing happens
+        home.page->setChildId(ServicesEnv::childId); // the same child: nothing happens
         QTest::qWait(100);
         QVERIFY(loaded.isEmpty());
-        home.controller.setChildId(ServicesEnv::childId + 1);
+        home.page->setChildId(ServicesEnv::childId + 1);
         QVERIFY(loaded.wait(10000));
-        QCOMPARE(home.controller.totalLearned(), 300);
+        QCOMPARE(home.page->totalLearned(), 300);
     }
 };
 

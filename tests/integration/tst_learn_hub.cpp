@@ -203,6 +203,43 @@ private slots:
         QCOMPARE(hub.controller.characters().size(), 3);
     }
 
+    // After a day of use the hub opens today's lesson without the server, from the kept plan and
+    // records, marked as kept; a device that kept nothing shows the hub's failure with its retry.
+    void withoutTheServer_data()
+    {
+        QTest::addColumn<bool>("seenBefore");
+        QTest::newRow("after a day of use") << true;
+        QTest::newRow("on the first start") << false;
+    }
+    void withoutTheServer()
+    {
+        QFETCH(bool, seenBefore);
+        Hub hub;
+        hub.serve(planWith({1, 2, 3}, {1}));
+        if (seenBefore) {
+            QVERIFY(hub.open());
+            QCOMPARE(hub.controller.error(), QString());
+            QVERIFY(!hub.controller.offline());
+        }
+        AppScope offline(AppScope::Overrides{hub.env.offline.get(), hub.env.store.store.get(), nullptr});
+        LearnHubController page;
+        page.setScope(&offline);
+        page.setUserId(ServicesEnv::userId);
+        page.setChildId(ServicesEnv::childId);
+        page.componentComplete();
+        QVERIFY(QTest::qWaitFor([&page] { return !page.loading(); }, 10000));
+        if (!seenBefore) {
+            QCOMPARE(page.error(), "今日课程加载失败，请稍后重试");
+            QVERIFY(!page.offline());
+            return;
+        }
+        QCOMPARE(page.error(), QString());
+        QVERIFY(page.offline());
+        QCOMPARE(page.characters().size(), 3);
+        QCOMPARE(page.characters().at(1).toMap().value("pinyin").toString(), "pin2");
+        QVERIFY(page.startEnabled());
+    }
+
     void aMatchingSelectionStartsWhereItSays()
     {
         Hub hub;

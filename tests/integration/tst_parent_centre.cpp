@@ -652,6 +652,35 @@ private slots:
         QCOMPARE(report->weekTotal(), 2);
     }
 
+    // A load that fails after an earlier good one shows the figures this device kept, marked as
+    // such; the next good load replaces them and drops the mark.
+    void aFailedLoadShowsTheLastKnownFiguresMarked()
+    {
+        auto session = signedIn();
+        QVERIFY(session);
+        answer(3, figuresOf(4, 9));
+        auto report = reportOf(*session);
+        await(report->loadStats());
+        QVERIFY(!report->statsKept());
+
+        for (const char *path : {"/stats/overview", "/stats/weekly-trend", "/stats/weak-chars", "/games/stats",
+                                 "/achievements/user"})
+            routes->set("GET", path, ScriptedReply::envelope(503, false));
+        await(report->loadStats());
+        QCOMPARE(report->statsError(), QString());
+        QVERIFY(report->statsKept());
+        QCOMPARE(report->keptNotice(), QStringLiteral("暂时连不上服务器，下面是上次更新的学习数据"));
+        QCOMPARE(cardValue(*report, "week"), QStringLiteral("4个"));
+        QCOMPARE(report->todayIndex(), todayOfWeek());
+        QCOMPARE(report->weakChars().size(), 1);
+        QCOMPARE(detailValues(*report), (QStringList{"已识字数=12 / 1500", "连续学习=3 天", "获得星星=9 颗", "解锁成就=2 / 10"}));
+
+        answer(3, figuresOf(2, 1));
+        await(report->loadStats());
+        QVERIFY(!report->statsKept());
+        QCOMPARE(report->weekTotal(), 2);
+    }
+
     void achievementsThatFailWithoutDataCountAsNone()
     {
         auto session = signedIn();

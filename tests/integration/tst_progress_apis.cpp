@@ -379,7 +379,14 @@ private slots:
         env.routes->set("GET", "/books/b2", ScriptedReply::ok(bookJson("b2", 5)));
         QCOMPARE(await(api.getBook("b2")).has_value(), false);
         QCOMPARE(await(api.getBook("missing")).has_value(), false);
-        QCOMPARE(await(BookApi(env.offline.get(), env.storage()).getBook("b1")).has_value(), false);
+        // Without the server a book opened before comes from the device, as it was; others do not.
+        BookApi offline(env.offline.get(), env.storage());
+        const std::optional<PictureBook> kept = await(offline.getBook("b1"));
+        QVERIFY(kept);
+        QCOMPARE(kept->title, "小猫回家");
+        QVERIFY(offline.answeredFromDevice());
+        QCOMPARE(await(offline.getBook("b2")).has_value(), false);
+        QCOMPARE(await(offline.getBook("missing")).has_value(), false);
 
         // An id stays one segment of the path (which the server decodes on arrival): it cannot
         // lead the request elsewhere.

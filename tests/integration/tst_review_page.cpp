@@ -74,6 +74,58 @@ private slots:
         }
     }
 
+    // Without the server the page lists the review of the plan and characters this device kept,
+    // marked as kept; a device that kept nothing offers the retry.
+    void withoutTheServer_data()
+    {
+        QTest::addColumn<bool>("seenBefore");
+        QTest::addColumn<bool>("listening"); // false: nothing listens; true: the server answers 503
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("unreachable after a day of use") << true << false << false;
+        QTest::newRow("server failing after a day of use") << true << true << false;
+        QTest::newRow("unreachable on the first start") << false << false << true;
+    }
+    void withoutTheServer()
+    {
+        QFETCH(bool, seenBefore);
+        QFETCH(bool, listening);
+        QFETCH(bool, failed);
+        ServicesEnv env;
+        for (int id : {31, 32})
+            env.routes->set("GET", QStringLiteral("/characters/%1").arg(id), ScriptedReply::ok(characterJson(id)));
+        env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(planWithReview({31, 32}, {31})));
+        const auto open = [&env](ApiClient *client, ReviewController &page) {
+            AppScope scope(AppScope::Overrides{client, env.store.store.get(), nullptr});
+            page.setScope(&scope);
+            page.setUserId(ServicesEnv::userId);
+            QSignalSpy loaded(&page, &ReviewController::loaded);
+            page.componentComplete();
+            QVERIFY(loaded.wait(10000));
+        };
+        if (seenBefore) {
+            ReviewController online;
+            open(env.client.get(), online);
+            QVERIFY(!online.offline());
+            QCOMPARE(online.characters().size(), 1);
+        }
+        if (listening) {
+            for (const char *route : {"/daily-plans/current", "/characters/31", "/characters/32"})
+                env.routes->set("GET", route, ScriptedReply::envelope(503, false));
+        }
+        ReviewController page;
+        open(listening ? env.client.get() : env.offline.get(), page);
+        QCOMPARE(page.failed(), failed);
+        if (failed) {
+            QVERIFY(!page.offline());
+            return;
+        }
+        QVERIFY(page.offline());
+        QCOMPARE(page.offlineNotice(), "现在连不上网络，先用上次保存的内容学习");
+        QCOMPARE(page.countLine(), "1 个字需要复习");
+        QCOMPARE(page.characters().first().toMap().value("char").toString(), characterJson(32).value("char").toString());
+        QVERIFY(page.startEnabled());
+    }
+
     void aFailedLoadOffersARetry()
     {
         ServicesEnv env;

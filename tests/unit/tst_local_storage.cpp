@@ -52,6 +52,42 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TypeError, f.store->getString("b"));
     }
 
+    // A kept answer reads back as it came, whatever its JSON type, also after a reopen; a stored
+    // text that no longer reads counts as no answer kept.
+    void keptAnswers_data()
+    {
+        QTest::addColumn<QString>("stored"); // the raw text under the key ("": the answer written)
+        QTest::addColumn<QJsonValue>("answer");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("an object") << "" << QJsonValue(QJsonObject{{"totalLearned", 3}}) << true;
+        QTest::newRow("a list") << "" << QJsonValue(QJsonArray{QJsonObject{{"id", 3}}, QJsonObject{{"id", 4}}}) << true;
+        QTest::newRow("a number") << "" << QJsonValue(7) << true;
+        QTest::newRow("null") << "" << QJsonValue(QJsonValue::Null) << true;
+        QTest::newRow("not JSON") << "{\"data\": [1," << QJsonValue() << false;
+        QTest::newRow("an earlier form without its wrapper") << "[1, 2]" << QJsonValue() << false;
+    }
+    void keptAnswers()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QJsonValue, answer);
+        QFETCH(bool, found);
+        StoreFixture f;
+        const QString key = LocalStorageService::answerKey("stats_overview", 7, 12);
+        QCOMPARE(key, QStringLiteral("stats_overview_7_12"));
+        if (stored.isEmpty())
+            f.service().saveKeptAnswer(key, answer);
+        else
+            f.store->setString(key, stored);
+        f.reopen();
+        const std::optional<QJsonValue> read = f.service().getKeptAnswer(key);
+        QCOMPARE(read.has_value(), found);
+        if (found)
+            QCOMPARE(*read, answer);
+        QVERIFY(!f.service().getKeptAnswer(LocalStorageService::answerKey("stats_overview", 7, 13)));
+        QCOMPARE(LocalStorageService::answerKey("children", 7, std::nullopt), QStringLiteral("children_7"));
+        QCOMPARE(LocalStorageService::answerKey("parent_report", 7, 12, {"x"}), QStringLiteral("parent_report_7_12_x"));
+    }
+
     void operationsNeedInit()
     {
         StoreFixture f;

@@ -3,6 +3,7 @@
 #include "core/async/async_event.h"
 #include "core/errors/errors.h"
 #include "data/api/api_client.h"
+#include "data/api/kept_read.h"
 #include "data/local/local_storage_service.h"
 #include "data/local/preferences_store.h"
 #include "data/models/json_read.h"
@@ -231,15 +232,34 @@ QCoro::Task<void> AuthNotifier::loadChildren()
     if (!self)
         co_return;
     if (!response.isAccepted() || !response.data.isArray()) {
-        setState(state_.copyWith(
-            {.isLoading = false, .childError = response.error.value_or(QStringLiteral("孩子档案加载失败"))}));
+        const QString error = response.error.value_or(QStringLiteral("孩子档案加载失败"));
+        // Without the server, a start that has no list yet goes on with the one this device saw
+        // last, so the chosen child keeps learning; the list is loaded again on the next try.
+        if (response.isRetryable() && state_.children.isEmpty()) {
+            if (const std::optional<QList<QJsonObject>> kept = keptChildList(userId)) {
+                settleChildren(userId, *kept, error);
+                co_return;
+            }
+        }
+        setState(state_.copyWith({.isLoading = false, .childError = error}));
         co_return;
     }
     QList<QJsonObject> children;
-    std::optional<qint64> chosen;
     try {
         for (const QJsonValue &entry : response.data.toArray())
             children.append(json::requireObject(entry, u"child"));
+    } catch (...) {
+        setState(state_.copyWith({.isLoading = false, .childError = QStringLiteral("孩子档案加载失败")}));
+        throw;
+    }
+    keepChildList(userId, children);
+    settleChildren(userId, children, std::nullopt);
+}
+
+void AuthNotifier::settleChildren(qint64 userId, const QList<QJsonObject> &children, std::optional<QString> childError)
+{
+    std::optional<qint64> chosen;
+    try {
         const std::optional<qint64> stored = prefs().getInt(kCurrentChildIdKey);
         if (stored && std::any_of(children.cbegin(), children.cend(),
                                   [&](const QJsonObject &c) { return childHasId(c, *stored); })) {
@@ -267,7 +287,42 @@ QCoro::Task<void> AuthNotifier::loadChildren()
     next.userId = state_.userId;
     next.currentChildId = chosen;
     next.children = children;
+    next.childError = std::move(childError);
     setState(next);
+}
+
+QString AuthNotifier::childListKey(qint64 userId)
+{
+    return LocalStorageService::answerKey(QStringLiteral("children"), userId, std::nullopt);
+}
+
+void AuthNotifier::keepChildList(qint64 userId, const QList<QJsonObject> &children)
+{
+    QJsonArray list;
+    for (const QJsonObject &child : children)
+        list.append(child);
+    LocalStorageService storage(givenPrefs_, credentials_);
+    keepAnswerQuietly(storage, childListKey(userId), list);
+}
+
+std::optional<QList<QJsonObject>> AuthNotifier::keptChildList(qint64 userId) const
+{
+    try {
+        LocalStorageService storage(givenPrefs_, credentials_);
+        storage.openNow();
+        const std::optional<QJsonValue> kept = storage.getKeptAnswer(childListKey(userId));
+        if (!kept || !kept->isArray())
+            return std::nullopt;
+        QList<QJsonObject> children;
+        for (const QJsonValue &entry : kept->toArray()) {
+            if (!entry.isObject())
+                return std::nullopt;
+            children.append(entry.toObject());
+        }
+        return children;
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 QCoro::Task<bool> AuthNotifier::createChild(QString name)
@@ -292,6 +347,7 @@ QCoro::Task<bool> AuthNotifier::createChild(QString name)
         co_return false;
     QList<QJsonObject> children = state_.children;
     children.append(child);
+    keepChildList(userId, children);
     prefs().setInt(kCurrentChildIdKey, *id);
     client_->setChildId(*id);
     setState(state_.copyWith({.currentChildId = qint64(*id), .children = children}));

@@ -97,6 +97,13 @@ private:
     QCoro::Task<void> loadFromStorage();
     QCoro::Task<bool> saveSession(QJsonObject data);
     QCoro::Task<bool> signInWith(QString path, QJsonObject body, QString fallbackError);
+    // Settles the current child among these children (the stored one, else the only one) and
+    // sets the signed-in record with them.
+    void settleChildren(qint64 userId, const QList<QJsonObject> &children, std::optional<QString> childError);
+    // The account's child list as this device last loaded it.
+    static QString childListKey(qint64 userId);
+    void keepChildList(qint64 userId, const QList<QJsonObject> &children);
+    std::optional<QList<QJsonObject>> keptChildList(qint64 userId) const;
 
     ApiClient *client_;
     ChildSelectedAction onChildSelected_;

@@ -3,6 +3,7 @@
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
 #include "data/api/api_client.h"
+#include "data/api/kept_read.h"
 
 #include <QJsonArray>
 #include <QUrl>
@@ -10,20 +11,30 @@
 
 namespace mt {
 
-BookApi::BookApi(ApiClient *client, LocalStorageService storage) : client_(client), storage_(std::move(storage)) {}
+BookApi::BookApi(ApiClient *client, LocalStorageService storage)
+    : client_(client), storage_(std::move(storage)), fromDevice_(std::make_shared<bool>(false))
+{
+}
 
 QCoro::Task<QList<PictureBook>> BookApi::getBooks(qint64 userId)
 {
     ApiClient *client = client_;
     LocalStorageService storage = storage_;
+    std::shared_ptr<bool> fromDevice = fromDevice_;
     co_await storage.init();
+    QString key;
     if (const std::optional<qint64> child = client->childId()) {
         SyncService sync(storage, client);
         auto replay = sync.syncAll(userId, *child);
         co_await std::move(replay);
+        // The shelf's locks are the child's: kept per account and child.
+        key = LocalStorageService::answerKey(QStringLiteral("book_shelf"), userId, child);
     }
-    auto request = client->get(QStringLiteral("/books"));
-    const ApiResponse response = co_await std::move(request);
+    auto request = getKept(client, storage, key, QStringLiteral("/books"));
+    const KeptResponse kept = co_await std::move(request);
+    const ApiResponse &response = kept.response;
+    if (kept.fromDevice)
+        *fromDevice = true;
     if (!response.isAccepted() || !response.hasData())
         throw StateError(response.errorOr(QStringLiteral("绘本加载失败")));
     if (!response.data.isObject())
@@ -42,9 +53,16 @@ QCoro::Task<QList<PictureBook>> BookApi::getBooks(qint64 userId)
 
 QCoro::Task<std::optional<PictureBook>> BookApi::getBook(QString id)
 {
-    // The id is one path segment: anything that could leave it is encoded.
-    auto request = client_->get(QStringLiteral("/books/") + QString::fromUtf8(QUrl::toPercentEncoding(id)));
-    const ApiResponse response = co_await std::move(request);
+    // The id is one path segment: anything that could leave it is encoded. A book is the same for
+    // every account: kept by its id.
+    const QString segment = QString::fromUtf8(QUrl::toPercentEncoding(id));
+    std::shared_ptr<bool> fromDevice = fromDevice_;
+    auto request = getKept(client_, storage_, LocalStorageService::scopedKey(QStringLiteral("picture_book"), {segment}),
+                           QStringLiteral("/books/") + segment);
+    const KeptResponse kept = co_await std::move(request);
+    const ApiResponse &response = kept.response;
+    if (kept.fromDevice)
+        *fromDevice = true;
     std::optional<PictureBook> book;
     if (response.isAccepted() && response.hasData()) {
         try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "data/local/local_storage_service.h"
 #include "data/local/sync_service.h"
 #include "data/models/picture_book.h"
@@ -23,8 +25,10 @@ public:
     // counts them). Raises a state error with the server's message, or "绘本加载失败"; a book that
     // does not read fails the call.
     QCoro::Task<QList<PictureBook>> getBooks(qint64 userId);
-    // None on every failure.
+    // None on every failure. The shelf and each book read are kept on the device: a server that
+    // cannot be reached gives the last good answer (answeredFromDevice tells afterwards).
     QCoro::Task<std::optional<PictureBook>> getBook(QString id);
+    bool answeredFromDevice() const { return *fromDevice_; }
     // Never fails: a refusal (no child) and the replay's outcome come back as the result.
     QCoro::Task<SyncResult> recordReading(QString bookId, qint64 userId);
 
@@ -34,6 +38,7 @@ public:
 private:
     ApiClient *client_;
     LocalStorageService storage_;
+    std::shared_ptr<bool> fromDevice_;
 };
 
 } // namespace mt

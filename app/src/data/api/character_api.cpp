@@ -3,6 +3,7 @@
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
 #include "data/api/api_client.h"
+#include "data/api/kept_read.h"
 #include "data/models/json_read.h"
 
 #include <QHash>
@@ -55,7 +56,7 @@ CharacterApi::CharacterApi(ApiClient *client, LocalStorageService storage) : cli
 
 QCoro::Task<std::optional<Character>> CharacterApi::getCharacter(qint64 id)
 {
-    return fetchCharacter(client_, QStringLiteral("/characters/") + QString::number(id));
+    return fetchById(client_, storage_, id);
 }
 
 QCoro::Task<QList<std::optional<Character>>> CharacterApi::getCharacters(QList<qint64> ids)
@@ -77,7 +78,7 @@ QCoro::Task<std::optional<Character>> CharacterApi::getCharacterByChar(QString c
 {
     // Percent-encoded UTF-8, reserved characters included, so the text stays one path segment.
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(character));
-    return fetchCharacter(client_, QStringLiteral("/characters/char/") + encoded);
+    return fetchCharacter(client_, storage_, QStringLiteral("/characters/char/") + encoded, QString());
 }
 
 QCoro::Task<QList<Character>> CharacterApi::getLearnedCharacters(qint64 userId)
@@ -87,7 +88,7 @@ QCoro::Task<QList<Character>> CharacterApi::getLearnedCharacters(qint64 userId)
 
 QCoro::Task<QList<Character>> CharacterApi::getReviewList(qint64 userId)
 {
-    return loadReviewList(client_, userId);
+    return loadReviewList(client_, storage_, userId);
 }
 
 QCoro::Task<SyncResult> CharacterApi::recordLearning(LearningAnswer answer)
@@ -100,10 +101,21 @@ QCoro::Task<void> CharacterApi::flushPendingLearning(qint64 userId)
     return flush(client_, storage_, userId);
 }
 
-QCoro::Task<std::optional<Character>> CharacterApi::fetchCharacter(ApiClient *client, QString path)
+QCoro::Task<std::optional<Character>> CharacterApi::fetchById(ApiClient *client, LocalStorageService storage,
+                                                              qint64 id)
 {
-    auto request = client->get(path);
-    const ApiResponse response = co_await std::move(request);
+    // A character's record is the curriculum's, the same for every account: kept by its id.
+    const QString number = QString::number(id);
+    auto fetching = fetchCharacter(client, storage, QStringLiteral("/characters/") + number,
+                                   LocalStorageService::scopedKey(QStringLiteral("character"), {number}));
+    co_return co_await std::move(fetching);
+}
+
+QCoro::Task<std::optional<Character>> CharacterApi::fetchCharacter(ApiClient *client, LocalStorageService storage,
+                                                                   QString path, QString key)
+{
+    auto request = getKept(client, storage, key, path);
+    const ApiResponse response = (co_await std::move(request)).response;
     if (!response.isAccepted() || !response.hasData())
         co_return std::nullopt;
     co_return readCharacter(response.data);
@@ -180,13 +192,16 @@ QCoro::Task<void> CharacterApi::fetchWorker(ApiClient *client, std::shared_ptr<F
 {
     while (results->next < results->ids.size()) {
         const qsizetype i = results->next++;
-        auto fetch = fetchCharacter(client, QStringLiteral("/characters/") + QString::number(results->ids.at(i)));
+        // The learned list is kept whole on the device; its records are not kept one by one.
+        auto fetch = fetchCharacter(client, LocalStorageService(),
+                                    QStringLiteral("/characters/") + QString::number(results->ids.at(i)), QString());
         std::optional<Character> fetched = co_await std::move(fetch);
         results->characters[i] = std::move(fetched);
     }
 }
 
-QCoro::Task<QList<Character>> CharacterApi::loadReviewList(ApiClient *client, qint64 userId)
+QCoro::Task<QList<Character>> CharacterApi::loadReviewList(ApiClient *client, LocalStorageService storage,
+                                                           qint64 userId)
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("userId"), QString::number(userId));
@@ -207,7 +222,7 @@ QCoro::Task<QList<Character>> CharacterApi::loadReviewList(ApiClient *client, qi
     std::vector<QCoro::Task<std::optional<Character>>> fetches;
     fetches.reserve(ids.size());
     for (qint64 id : ids)
-        fetches.push_back(fetchCharacter(client, QStringLiteral("/characters/") + QString::number(id)));
+        fetches.push_back(fetchById(client, storage, id));
     QList<Character> due;
     for (auto &fetch : fetches) {
         const std::optional<Character> fetched = co_await std::move(fetch);

@@ -40,7 +40,8 @@ class CharacterApi {
 public:
     explicit CharacterApi(ApiClient *client, LocalStorageService storage = LocalStorageService());
 
-    // None on any failure.
+    // None on any failure. A record read by id is kept on the device: a server that cannot be
+    // reached gives the kept copy.
     QCoro::Task<std::optional<Character>> getCharacter(qint64 id);
     QCoro::Task<std::optional<Character>> getCharacterByChar(QString character);
     // The records of these ids, fetched side by side, in the order of the ids (none for each
@@ -68,9 +69,12 @@ private:
     };
     static QCoro::Task<void> fetchWorker(ApiClient *client, std::shared_ptr<FetchResults> results);
 
-    static QCoro::Task<std::optional<Character>> fetchCharacter(ApiClient *client, QString path);
+    // key: where the record is kept on the device for offline reads (empty: not kept).
+    static QCoro::Task<std::optional<Character>> fetchCharacter(ApiClient *client, LocalStorageService storage,
+                                                                QString path, QString key);
+    static QCoro::Task<std::optional<Character>> fetchById(ApiClient *client, LocalStorageService storage, qint64 id);
     static QCoro::Task<QList<Character>> loadLearned(ApiClient *client, LocalStorageService storage, qint64 userId);
-    static QCoro::Task<QList<Character>> loadReviewList(ApiClient *client, qint64 userId);
+    static QCoro::Task<QList<Character>> loadReviewList(ApiClient *client, LocalStorageService storage, qint64 userId);
     static QCoro::Task<SyncResult> record(ApiClient *client, LocalStorageService storage, LearningAnswer answer);
     static QCoro::Task<void> flush(ApiClient *client, LocalStorageService storage, qint64 userId);
 

@@ -90,11 +90,14 @@ bool waitsInQueue(SyncState state)
 
 } // namespace
 
-DailyPlanApi::DailyPlanApi(ApiClient *client, LocalStorageService storage) : client_(client), storage_(storage) {}
+DailyPlanApi::DailyPlanApi(ApiClient *client, LocalStorageService storage)
+    : client_(client), storage_(storage), fromDevice_(std::make_shared<bool>(false))
+{
+}
 
 QCoro::Task<DailyPlan> DailyPlanApi::getCurrent(qint64 userId)
 {
-    return fetchCurrent(client_, storage_, userId);
+    return fetchCurrent(client_, storage_, userId, fromDevice_);
 }
 
 QCoro::Task<DailyPlanUpdate> DailyPlanApi::complete(QList<qint64> completedCharIds, DailyPlan plan, QString taskId,
@@ -110,7 +113,8 @@ QCoro::Task<DailyPlan> DailyPlanApi::applyLearningResult(qint64 charId, bool isC
                        userId);
 }
 
-QCoro::Task<DailyPlan> DailyPlanApi::fetchCurrent(ApiClient *client, LocalStorageService storage, qint64 userId)
+QCoro::Task<DailyPlan> DailyPlanApi::fetchCurrent(ApiClient *client, LocalStorageService storage, qint64 userId,
+                                                  std::shared_ptr<bool> fromDevice)
 {
     const std::optional<qint64> child = client->childId();
     if (!child)
@@ -139,8 +143,12 @@ QCoro::Task<DailyPlan> DailyPlanApi::fetchCurrent(ApiClient *client, LocalStorag
     }
     if (response.isNetworkError || response.statusCode.value_or(0) >= 500) {
         const std::optional<QJsonObject> cached = storage.getDailyPlan(userId, childId, todayLocalDate());
-        if (cached)
-            co_return applyPendingProgress(storage, DailyPlan::fromJson(*cached), userId, childId);
+        if (cached) {
+            DailyPlan plan = applyPendingProgress(storage, DailyPlan::fromJson(*cached), userId, childId);
+            if (fromDevice)
+                *fromDevice = true;
+            co_return plan;
+        }
     }
     throw StateError(response.error.value_or(QStringLiteral("今日任务加载失败")));
 }
@@ -343,7 +351,7 @@ QCoro::Task<DailyPlan> DailyPlanApi::applyResult(ApiClient *client, LocalStorage
     } else if (waitsInQueue(syncResult.state)) {
         next = isCorrect ? plan.completeLocally(task, {charId}) : plan.withPendingWrong(charId);
     } else if (syncResult.state == SyncState::synced) {
-        auto fresh = fetchCurrent(client, storage, userId);
+        auto fresh = fetchCurrent(client, storage, userId, nullptr);
         next = co_await std::move(fresh);
     }
     auto cached = cacheNewest(storage, userId, plan.childId, next, replaceSameVersion);

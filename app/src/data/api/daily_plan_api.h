@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "data/local/local_storage_service.h"
 #include "data/local/sync_service.h"
 #include "data/models/daily_plan.h"
@@ -32,6 +34,8 @@ public:
     // Replays the queue, then fetches today's plan (the cached one for today's local date when
     // the server cannot be reached). Fails with a state error, or the plan's format errors.
     QCoro::Task<DailyPlan> getCurrent(qint64 userId);
+    // Whether a plan read of this handle (or its copies) gave the device copy.
+    bool answeredFromDevice() const { return *fromDevice_; }
     // Queues the completion of these characters of a task, replays the queue and caches the plan.
     QCoro::Task<DailyPlanUpdate> complete(QList<qint64> completedCharIds, DailyPlan plan, QString taskId, qint64 userId);
     // Folds the outcome of a learning record into the plan and caches it.
@@ -53,7 +57,8 @@ public:
                                        qint64 userId, qint64 childId);
 
 private:
-    static QCoro::Task<DailyPlan> fetchCurrent(ApiClient *client, LocalStorageService storage, qint64 userId);
+    static QCoro::Task<DailyPlan> fetchCurrent(ApiClient *client, LocalStorageService storage, qint64 userId,
+                                               std::shared_ptr<bool> fromDevice);
     static QCoro::Task<DailyPlanUpdate> completeTask(ApiClient *client, LocalStorageService storage,
                                                      QList<qint64> completedCharIds, DailyPlan plan, QString taskId,
                                                      qint64 userId);
@@ -63,6 +68,7 @@ private:
 
     ApiClient *client_;
     LocalStorageService storage_;
+    std::shared_ptr<bool> fromDevice_;
 };
 
 } // namespace mt

@@ -137,9 +137,14 @@ LocalStorageService::LocalStorageService(PreferencesStore *prefs, CredentialStor
 
 QCoro::Task<void> LocalStorageService::init()
 {
+    openNow();
+    co_return;
+}
+
+void LocalStorageService::openNow()
+{
     if (!prefs_)
         prefs_ = givenPrefs_ ? givenPrefs_ : &PreferencesStore::instance();
-    co_return;
 }
 
 PreferencesStore &LocalStorageService::prefs() const
@@ -157,6 +162,34 @@ QString LocalStorageService::scopedKey(const QString &prefix, std::initializer_l
         key += part;
     }
     return key;
+}
+
+QString LocalStorageService::answerKey(const QString &prefix, qint64 userId, std::optional<qint64> childId,
+                                      std::initializer_list<QString> more)
+{
+    QString key = scopedKey(prefix, {QString::number(userId)});
+    if (childId)
+        key = scopedKey(key, {QString::number(*childId)});
+    for (const QString &part : more)
+        key = scopedKey(key, {part});
+    return key;
+}
+
+std::optional<QJsonValue> LocalStorageService::getKeptAnswer(const QString &key) const
+{
+    const auto text = prefs().getString(key);
+    if (!text)
+        return std::nullopt;
+    // Kept wrapped in an object, so that an answer of any JSON type reads back as it came.
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    if (!doc.isObject() || !doc.object().contains(QLatin1String("data")))
+        return std::nullopt;
+    return doc.object().value(QLatin1String("data"));
+}
+
+void LocalStorageService::saveKeptAnswer(const QString &key, const QJsonValue &data)
+{
+    prefs().setString(key, encode(QJsonObject{{QStringLiteral("data"), data}}));
 }
 
 std::optional<QJsonObject> LocalStorageService::readObject(const QString &key) const

@@ -36,6 +36,8 @@ public:
 
     // Opens the instance; every other operation needs a completed init.
     QCoro::Task<void> init();
+    // The same as init, for a caller that cannot wait (opening never waits on anything).
+    void openNow();
     bool isOpened() const { return prefs_ != nullptr; }
 
     // Scoped key: the prefix, then each scope value preceded by "_".
@@ -94,6 +96,14 @@ public:
     std::optional<qint64> getCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit, int lesson) const;
     QCoro::Task<void> saveCurriculumCursor(qint64 userId, qint64 childId, int volume, int unit, int lesson,
                                            std::optional<qint64> charId);
+
+    // --- Last good answers of the server's reads ---
+    // A read that the server cannot answer shows its last good answer instead, marked as such.
+    // The key is a scoped key (answerKey); a stored text that no longer reads counts as absent.
+    static QString answerKey(const QString &prefix, qint64 userId, std::optional<qint64> childId,
+                             std::initializer_list<QString> more = {});
+    std::optional<QJsonValue> getKeptAnswer(const QString &key) const;
+    void saveKeptAnswer(const QString &key, const QJsonValue &data);
 
     // --- Daily plan cache (per account, child and date) ---
     std::optional<QJsonObject> getDailyPlan(qint64 userId, qint64 childId, const QString &date) const;

@@ -98,15 +98,24 @@ MtPageBackground {
                 visible: !controller.loading && controller.error === ""
                 clip: true
                 contentWidth: width
-                contentHeight: grid.height + root.insets.top + root.insets.bottom
+                contentHeight: grid.y + grid.height + root.insets.bottom
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
 
+                MtNoticeBand {
+                    id: offlineNotice
+                    objectName: "book-shelf-offline-notice"
+                    x: grid.x
+                    y: root.insets.top
+                    width: grid.width
+                    visible: controller.offline
+                    text: controller.offlineNotice
+                }
                 Grid {
                     id: grid
                     objectName: "book-shelf-grid"
                     x: (flick.width - width) / 2
-                    y: root.insets.top
+                    y: root.insets.top + (offlineNotice.visible ? offlineNotice.height + 12 : 0)
                     width: root.contentWidth
                     columns: 2
                     rowSpacing: 18

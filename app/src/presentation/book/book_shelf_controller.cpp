@@ -58,7 +58,7 @@ QCoro::Task<void> BookShelfController::load(QPointer<BookShelfController> self)
 
     AppScope &scope = self->appScope();
     BookApi books(scope.apiClient(), scope.storage());
-    StatsApi stats(scope.apiClient());
+    StatsApi stats(scope.apiClient(), scope.storage());
     // Both under way before the first is awaited.
     auto shelfReading = books.getBooks(request.userId);
     auto overviewReading = stats.getOverview(request.userId);
@@ -76,6 +76,7 @@ QCoro::Task<void> BookShelfController::load(QPointer<BookShelfController> self)
     if (!self || !self->isCurrent(request))
         co_return;
     self->loading_ = false;
+    self->offline_ = shelf && (books.answeredFromDevice() || stats.answeredFromDevice());
     if (shelf) {
         self->books_ = std::move(*shelf);
         self->totalLearned_ = learned;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/api/kept_read.h"
+
 #include "data/models/picture_book.h"
 #include "presentation/book/book_reader_controller.h"
 #include "presentation/shell/page_controller.h"
@@ -26,11 +28,16 @@ class BookShelfController : public PageController {
     // One map per book in server order: id, title, coverUrl, locked, line.
     Q_PROPERTY(QVariantList books READ books NOTIFY changed)
     Q_PROPERTY(int totalLearned READ totalLearned NOTIFY changed)
+    // The shelf shown is the one this device kept: the server could not be reached.
+    Q_PROPERTY(bool offline READ offline NOTIFY changed)
+    Q_PROPERTY(QString offlineNotice READ offlineNotice CONSTANT)
     // The book whose content is being fetched, empty when none.
     Q_PROPERTY(QString openingBookId READ openingBookId NOTIFY openingChanged)
     Q_PROPERTY(mt::BookReaderController *reader READ reader CONSTANT)
 
 public:
+    bool offline() const { return offline_; }
+    static QString offlineNotice() { return kKeptAnswersNotice; }
     static inline const QString kLoadFailed = QStringLiteral("绘本加载失败，请检查网络后重试");
     static inline const QString kContentFailed = QStringLiteral("绘本内容加载失败");
 
@@ -71,6 +78,7 @@ private:
 
     BookReaderController *reader_;
     bool loading_ = true;
+    bool offline_ = false;
     std::optional<QString> error_;
     QList<PictureBook> books_;
     int totalLearned_ = 0;

@@ -79,6 +79,13 @@ MtPageBackground {
                 width: root.contentWidth
                 spacing: 16
 
+                MtNoticeBand {
+                    objectName: "home-offline-notice"
+                    width: parent.width
+                    visible: controller.offline
+                    text: controller.offlineNotice
+                }
+
                 // Header: the tag, the title, today's task and the streak.
                 GridLayout {
                     objectName: "home-header"

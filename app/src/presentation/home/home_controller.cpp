@@ -2,12 +2,14 @@
 
 #include "app/app_scope.h"
 #include "core/async/first_failure.h"
+#include "core/audio/audio_player_manager.h"
 #include "core/config/deployment.h"
 #include "core/errors/errors.h"
 #include "data/api/character_api.h"
 #include "data/api/daily_plan_api.h"
 #include "data/api/stats_api.h"
 #include "data/models/json_read.h"
+#include "presentation/learn/fetch_ahead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +134,7 @@ QCoro::Task<void> HomeController::load(QPointer<HomeController> self)
     emit self->changed();
 
     AppScope &scope = self->appScope();
-    StatsApi stats(scope.apiClient());
+    StatsApi stats(scope.apiClient(), scope.storage());
     DailyPlanApi plans(scope.apiClient(), scope.storage());
     CharacterApi characters = scope.characterApi();
     const qint64 userId = request.userId;
@@ -171,7 +173,11 @@ QCoro::Task<void> HomeController::load(QPointer<HomeController> self)
         self->weakCount_ = weak.value_or(0);
         self->weakFailed_ = !weak;
         self->plan_ = plan;
+        self->offline_ = stats.answeredFromDevice() || plans.answeredFromDevice();
         self->loading_ = false;
+        // With the server there, what today's plan needs offline is fetched ahead.
+        if (!self->offline_)
+            fetchAheadForPlan(scope, self->audio(), plan, userId);
     } catch (...) {
         failed = true;
     }
@@ -180,9 +186,15 @@ QCoro::Task<void> HomeController::load(QPointer<HomeController> self)
     if (failed) {
         self->loading_ = false;
         self->error_ = kLoadFailed;
+        self->offline_ = false;
     }
     emit self->changed();
     emit self->loaded();
+}
+
+AudioPlayerManager &HomeController::audio() const
+{
+    return audio_ ? *audio_ : AudioPlayerManager::instance();
 }
 
 QString HomeController::headerLine() const

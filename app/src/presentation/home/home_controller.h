@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/api/kept_read.h"
 #include "data/models/daily_plan.h"
 
 #include "presentation/shell/page_controller.h"
@@ -12,6 +13,8 @@
 #include <optional>
 
 namespace mt {
+
+class AudioPlayerManager;
 
 // The new characters left in today's learn task (0 without one).
 int todayNewCharacterCount(const std::optional<DailyPlan> &plan);
@@ -47,6 +50,9 @@ class HomeController : public PageController {
     Q_PROPERTY(QString weakValue READ weakValue NOTIFY changed)
     Q_PROPERTY(QString weakNote READ weakNote NOTIFY changed)
     Q_PROPERTY(bool hasPlan READ hasPlan NOTIFY changed)
+    // The figures shown are the last this device received: the server could not be reached.
+    Q_PROPERTY(bool offline READ offline NOTIFY changed)
+    Q_PROPERTY(QString offlineNotice READ offlineNotice CONSTANT)
 
     Q_PROPERTY(QString headerLine READ headerLine NOTIFY changed)
     Q_PROPERTY(QString courseBadge READ courseBadge NOTIFY changed)
@@ -79,6 +85,10 @@ public:
     // The note under the weak-character figure when its request failed.
     QString weakNote() const { return weakFailed_ ? QStringLiteral("接口错误") : QString(); }
     bool hasPlan() const { return plan_.has_value(); }
+    bool offline() const { return offline_; }
+    static QString offlineNotice() { return kKeptAnswersNotice; }
+    // The player that fetches voices ahead (the process-wide one unless set).
+    void setAudio(AudioPlayerManager *audio) { audio_ = audio; }
 
     QString headerLine() const;
     QString courseBadge() const;
@@ -113,6 +123,7 @@ private:
     // Another account or child: today's plan was the old one's.
     void forgetShown() override { plan_.reset(); }
     static QCoro::Task<void> load(QPointer<HomeController> self);
+    AudioPlayerManager &audio() const;
 
     bool loading_ = true;
     QString error_;
@@ -125,6 +136,8 @@ private:
     std::optional<int> weakCount_ = 0;
     bool weakFailed_ = false;
     std::optional<DailyPlan> plan_;
+    bool offline_ = false;
+    AudioPlayerManager *audio_ = nullptr;
 };
 
 } // namespace mt

@@ -114,6 +114,12 @@ MtPageBackground {
                     width: parent.width
                     spacing: 16
 
+                    MtNoticeBand {
+                        objectName: "learn-hub-offline-notice"
+                        width: parent.width
+                        visible: controller.offline
+                        text: controller.offlineNotice
+                    }
                     MtSceneFrame {
                         objectName: "learn-hub-hero"
                         width: parent.width

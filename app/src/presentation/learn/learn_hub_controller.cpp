@@ -153,6 +153,7 @@ QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
         self->reviewRemainingCount_ = review ? int(plan.remainingFor(*review).size()) : 0;
         self->lessonComplete_ = plan.isTaskComplete(*learn);
         self->course_ = plan.course;
+        self->offline_ = plans.answeredFromDevice();
         self->loading_ = false;
         emit self->changed();
     } catch (...) {
@@ -162,6 +163,7 @@ QCoro::Task<void> LearnHubController::load(QPointer<LearnHubController> self)
         // Whatever failed, the child sees the same text and can try again.
         self->loading_ = false;
         self->error_ = kLoadFailed;
+        self->offline_ = false;
         emit self->changed();
     }
 }

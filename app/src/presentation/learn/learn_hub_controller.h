@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/api/kept_read.h"
+
 #include "core/router/curriculum_lesson_selection.h"
 #include "data/models/character.h"
 #include "data/models/daily_plan.h"
@@ -39,6 +41,9 @@ class LearnHubController : public PageController {
     // Whether loading again can mend the error; a rejected query or a lesson that is not today's
     // cannot (the map shows where the child stands).
     Q_PROPERTY(bool canRetry READ canRetry NOTIFY changed)
+    // Today's plan shown is the one this device kept: the server could not be reached.
+    Q_PROPERTY(bool offline READ offline NOTIFY changed)
+    Q_PROPERTY(QString offlineNotice READ offlineNotice CONSTANT)
     Q_PROPERTY(QString courseLabel READ courseLabel NOTIFY changed)
     Q_PROPERTY(QString headline READ headline NOTIFY changed)
     Q_PROPERTY(QString subline READ subline NOTIFY changed)
@@ -51,6 +56,8 @@ class LearnHubController : public PageController {
     Q_PROPERTY(bool startEnabled READ startEnabled NOTIFY changed)
 
 public:
+    bool offline() const { return offline_; }
+    static QString offlineNotice() { return kKeptAnswersNotice; }
     static inline const QString kLoadFailed = QStringLiteral("今日课程加载失败，请稍后重试");
 
     explicit LearnHubController(QObject *parent = nullptr) : PageController(parent) {}
@@ -104,6 +111,7 @@ private:
     int reviewRemainingCount_ = 0;
     bool lessonComplete_ = false;
     bool loading_ = true;
+    bool offline_ = false;
     std::optional<DailyCourse> course_;
     QString error_;
 };

@@ -5,6 +5,7 @@
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
 #include "data/api/api_client.h"
+#include "presentation/learn/fetch_ahead.h"
 #include "state/character_notifier.h"
 
 #include <QJsonValue>
@@ -600,14 +601,7 @@ void LearnSessionController::prefetchLessonVoices()
     const QList<Character> *list = characterList();
     if (!list || !audio_)
         return;
-    QList<QUrl> voices;
-    for (const Character &c : *list) {
-        for (const std::optional<QString> &address : {c.audioChar, c.audioZili, c.audioWord0, c.audioSentence}) {
-            if (!isBlank(address))
-                voices.append(QUrl(*address));
-        }
-    }
-    audio_->prefetchVoices(voices);
+    audio_->prefetchVoices(voicesOf(*list));
 }
 
 // Step machine ------------------------------------------------------------------------------------

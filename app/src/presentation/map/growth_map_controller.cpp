@@ -165,7 +165,7 @@ QCoro::Task<void> GrowthMapController::loadInitial(QPointer<GrowthMapController>
 
 QCoro::Task<void> GrowthMapController::loadStats(QPointer<GrowthMapController> self, Request request)
 {
-    StatsApi stats(self->appScope().apiClient());
+    StatsApi stats(self->appScope().apiClient(), self->appScope().storage());
     std::optional<QString> failure;
     std::optional<QJsonObject> overview;
     try {

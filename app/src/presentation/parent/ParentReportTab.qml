@@ -51,12 +51,22 @@ Item {
         visible: !root.controller.statsLoading && root.controller.statsError === ""
         anchors.fill: parent
         contentWidth: width
-        contentHeight: content.height + 40
+        contentHeight: content.y + content.height + 20
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
         ScrollBar.vertical: ScrollBar {
             policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
+
+        MtNoticeBand {
+            id: keptNotice
+            objectName: "parent-report-kept-notice"
+            x: content.x
+            y: 20
+            width: content.width
+            visible: root.controller.statsKept
+            text: root.controller.keptNotice
         }
 
         Item {
@@ -65,7 +75,7 @@ Item {
             width: Math.min(scroller.width - 2 * AppTheme.pagePadding(scroller.width).left, root.wide ? 1040 : 640)
             height: root.wide ? Math.max(overviewColumn.height, sideColumn.height) : overviewColumn.height + gap + sideColumn.height
             x: (scroller.width - width) / 2
-            y: 20
+            y: 20 + (keptNotice.visible ? keptNotice.height + 14 : 0)
 
             Column {
                 id: overviewColumn

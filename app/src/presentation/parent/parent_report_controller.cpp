@@ -1,6 +1,7 @@
 #include "presentation/parent/parent_report_controller.h"
 
 #include "app/app_scope.h"
+#include "data/api/kept_read.h"
 #include "core/async/scope_exit.h"
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
@@ -121,6 +122,12 @@ void ParentReportController::setUserId(qint64 userId)
 
 AppScope *ParentReportController::scope() const { return scope_; }
 
+LocalStorageService ParentReportController::storage() const
+{
+    AppScope &scope = scope_ ? *scope_ : AppScope::instance();
+    return scope.storage();
+}
+
 void ParentReportController::setScope(AppScope *scope)
 {
     if (started_ || scope_ == scope)
@@ -147,16 +154,17 @@ QCoro::Task<void> ParentReportController::loadStats()
     dailyStats_.clear();
     weakChars_.clear();
     todayIndex_ = -1;
+    statsKept_ = false;
     if (!child) {
         statsLoading_ = false;
         statsError_ = kNoChild;
         emit statsChanged();
-        return runLoad(nullptr, client_, userId_, serial, 0);
+        return runLoad(nullptr, client_, storage(), userId_, serial, 0);
     }
     statsLoading_ = true;
     statsError_.reset();
     emit statsChanged();
-    return runLoad(QPointer<ParentReportController>(this), client_, userId_, serial, *child);
+    return runLoad(QPointer<ParentReportController>(this), client_, storage(), userId_, serial, *child);
 }
 
 bool ParentReportController::loadIsCurrent(int serial, qint64 childId) const
@@ -164,7 +172,9 @@ bool ParentReportController::loadIsCurrent(int serial, qint64 childId) const
     return serial == statsSerial_ && currentChild() == childId;
 }
 
-QCoro::Task<ParentReportController::Figures> ParentReportController::fetchFigures(ApiClient *client, qint64 userId)
+QCoro::Task<ParentReportController::Figures> ParentReportController::fetchFigures(ApiClient *client,
+                                                                                LocalStorageService storage,
+                                                                                qint64 userId, qint64 childId)
 {
     // The five reads go out together.
     StatsApi stats(client);
@@ -186,28 +196,56 @@ QCoro::Task<ParentReportController::Figures> ParentReportController::fetchFigure
     const std::optional<QList<QJsonObject>> weak = co_await std::move(weakOutcome);
     const std::optional<QJsonObject> gameStats = co_await std::move(gamesOutcome);
     const std::optional<QJsonObject> achieved = co_await std::move(achievementsOutcome);
-    if (!overview || !trend || !weak || !gameStats || !achieved)
-        throw StateError(kLoadFailed);
+    co_await storage.init();
+    const QString key = LocalStorageService::answerKey(QStringLiteral("parent_report"), userId, childId);
+    if (!overview || !trend || !weak || !gameStats || !achieved) {
+        // The last figures this device received, marked as such; none kept: the load fails.
+        const std::optional<QJsonValue> kept = storage.getKeptAnswer(key);
+        if (!kept || !kept->isObject())
+            throw StateError(kLoadFailed);
+        Figures figures = figuresFrom(kept->toObject());
+        figures.fromDevice = true;
+        co_return figures;
+    }
+    QJsonArray weakList;
+    for (const QJsonObject &entry : *weak)
+        weakList.append(entry);
+    const QJsonObject answers{{QStringLiteral("overview"), *overview},   {QStringLiteral("trend"), *trend},
+                              {QStringLiteral("weak"), weakList},         {QStringLiteral("games"), *gameStats},
+                              {QStringLiteral("achievements"), *achieved}};
+    Figures figures = figuresFrom(answers);
+    keepAnswerQuietly(storage, key, answers);
+    co_return figures;
+}
 
+ParentReportController::Figures ParentReportController::figuresFrom(const QJsonObject &answers)
+{
+    const QJsonObject trend = answers.value(QLatin1String("trend")).toObject();
+    QList<QJsonObject> weak;
+    for (const QJsonValue &entry : answers.value(QLatin1String("weak")).toArray())
+        weak.append(entry.toObject());
     Figures figures;
-    figures.overview = mergeParentOverview(*overview, *gameStats, *achieved);
-    figures.daily = dailyStatsFromTrend(*trend);
-    figures.weak = weakCharsFrom(*weak);
+    figures.overview = mergeParentOverview(answers.value(QLatin1String("overview")).toObject(),
+                                           answers.value(QLatin1String("games")).toObject(),
+                                           answers.value(QLatin1String("achievements")).toObject());
+    figures.daily = dailyStatsFromTrend(trend);
+    figures.weak = weakCharsFrom(weak);
     const QString today = localDateText(Clock::instance().nowLocal());
-    const QJsonArray dates = trend->value(QLatin1String("dates")).toArray();
+    const QJsonArray dates = trend.value(QLatin1String("dates")).toArray();
     for (qsizetype i = 0; i < dates.size(); ++i) {
         if (dates.at(i).toString() == today)
             figures.todayIndex = int(i);
     }
-    co_return figures;
+    return figures;
 }
 
 QCoro::Task<void> ParentReportController::runLoad(QPointer<ParentReportController> self, ApiClient *client,
-                                                  qint64 userId, int serial, qint64 childId)
+                                                  LocalStorageService storage, qint64 userId, int serial,
+                                                  qint64 childId)
 {
     if (!self || !client)
         co_return;
-    auto fetching = settled(fetchFigures(client, userId));
+    auto fetching = settled(fetchFigures(client, storage, userId, childId));
     std::optional<Figures> figures = co_await std::move(fetching);
     // Only the latest load of the child still current may change the page.
     if (!self || !self->loadIsCurrent(serial, childId))
@@ -217,6 +255,7 @@ QCoro::Task<void> ParentReportController::runLoad(QPointer<ParentReportControlle
         self->dailyStats_ = figures->daily;
         self->weakChars_ = figures->weak;
         self->todayIndex_ = figures->todayIndex;
+        self->statsKept_ = figures->fromDevice;
     } else {
         self->statsError_ = kLoadFailed;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/local/local_storage_service.h"
 #include "presentation/parent/parent_report_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -36,6 +37,9 @@ class ParentReportController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool statsLoading READ statsLoading NOTIFY statsChanged)
     Q_PROPERTY(bool switchingChild READ switchingChild NOTIFY switchingChanged)
     Q_PROPERTY(QString statsError READ statsError NOTIFY statsChanged)
+    // The figures shown are the last this device received: the report could not be loaded.
+    Q_PROPERTY(bool statsKept READ statsKept NOTIFY statsChanged)
+    Q_PROPERTY(QString keptNotice READ keptNotice CONSTANT)
     Q_PROPERTY(QVariantMap overview READ overviewValue NOTIFY statsChanged)
     Q_PROPERTY(QVariantList summaryCards READ summaryCards NOTIFY statsChanged)
     Q_PROPERTY(QVariantList dailyStats READ dailyStatsValue NOTIFY statsChanged)
@@ -74,6 +78,8 @@ public:
     bool statsLoading() const { return statsLoading_; }
     bool switchingChild() const { return switchingChild_; }
     QString statsError() const { return statsError_.value_or(QString()); }
+    bool statsKept() const { return statsKept_; }
+    static QString keptNotice() { return QStringLiteral("暂时连不上服务器，下面是上次更新的学习数据"); }
     const QJsonObject &overview() const { return overview_; }
     QVariantMap overviewValue() const { return overview_.toVariantMap(); }
     const QList<DailyStat> &dailyStats() const { return dailyStats_; }
@@ -124,11 +130,16 @@ private:
         QList<DailyStat> daily;
         QList<WeakChar> weak;
         int todayIndex = -1;
+        bool fromDevice = false; // the last figures this device received
     };
 
-    static QCoro::Task<void> runLoad(QPointer<ParentReportController> self, ApiClient *client, qint64 userId,
-                                     int serial, qint64 childId);
-    static QCoro::Task<Figures> fetchFigures(ApiClient *client, qint64 userId);
+    static QCoro::Task<void> runLoad(QPointer<ParentReportController> self, ApiClient *client,
+                                     LocalStorageService storage, qint64 userId, int serial, qint64 childId);
+    // The figures of the five reads' answers, kept together as one object.
+    static Figures figuresFrom(const QJsonObject &answers);
+    LocalStorageService storage() const;
+    static QCoro::Task<Figures> fetchFigures(ApiClient *client, LocalStorageService storage, qint64 userId,
+                                             qint64 childId);
     static QCoro::Task<void> runSwitch(QPointer<ParentReportController> self, QPointer<AuthNotifier> auth,
                                        qint64 childId);
     void resolveDefaults();
@@ -146,6 +157,7 @@ private:
     QList<DailyStat> dailyStats_;
     QList<WeakChar> weakChars_;
     int todayIndex_ = -1;
+    bool statsKept_ = false;
     bool statsLoading_ = true;
     bool switchingChild_ = false;
     std::optional<QString> statsError_;

@@ -79,6 +79,12 @@ MtPageBackground {
                         width: parent.width
                         spacing: 14
 
+                        MtNoticeBand {
+                            objectName: "review-offline-notice"
+                            width: parent.width
+                            visible: controller.offline
+                            text: controller.offlineNotice
+                        }
                         MtGlyph {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 40

@@ -44,6 +44,7 @@ QCoro::Task<void> ReviewController::load(QPointer<ReviewController> self, int se
     CharacterApi characters = scope.characterApi();
     const qint64 userId = self->userId_;
     std::optional<QList<Character>> due;
+    bool offline = false;
     try {
         auto planning = plans.getCurrent(userId);
         const DailyPlan plan = co_await std::move(planning);
@@ -62,6 +63,7 @@ QCoro::Task<void> ReviewController::load(QPointer<ReviewController> self, int se
                 arrived.append(*c);
         }
         due = std::move(arrived);
+        offline = plans.answeredFromDevice();
     } catch (...) {
         // Shown as the retry button.
     }
@@ -70,6 +72,7 @@ QCoro::Task<void> ReviewController::load(QPointer<ReviewController> self, int se
         co_return;
     self->loading_ = false;
     self->failed_ = !due;
+    self->offline_ = offline;
     self->characters_ = due.value_or(QList<Character>());
     emit self->changed();
     emit self->loaded();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/api/kept_read.h"
+
 #include "data/models/character.h"
 
 #include <QCoro/QCoroTask>
@@ -27,12 +29,17 @@ class ReviewController : public QObject, public QQmlParserStatus {
 
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool failed READ failed NOTIFY changed)
+    // Today's plan shown is the one this device kept: the server could not be reached.
+    Q_PROPERTY(bool offline READ offline NOTIFY changed)
+    Q_PROPERTY(QString offlineNotice READ offlineNotice CONSTANT)
     Q_PROPERTY(QVariantList characters READ characters NOTIFY changed)
     Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
     Q_PROPERTY(QString startLabel READ startLabel NOTIFY changed)
     Q_PROPERTY(bool startEnabled READ startEnabled NOTIFY changed)
 
 public:
+    bool offline() const { return offline_; }
+    static QString offlineNotice() { return kKeptAnswersNotice; }
     explicit ReviewController(QObject *parent = nullptr);
 
     void classBegin() override {}
@@ -68,6 +75,7 @@ private:
     qint64 userId_ = 0;
     QPointer<AppScope> scope_;
     bool loading_ = true;
+    bool offline_ = false;
     bool failed_ = false;
     QList<Character> characters_;
     int serial_ = 0;

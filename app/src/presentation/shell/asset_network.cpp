@@ -3,6 +3,8 @@
 #include "core/config/deployment.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QStandardPaths>
 #include <QNetworkRequest>
 #include <QQmlEngine>
 #include <QSslConfiguration>
@@ -11,11 +13,22 @@ namespace mt {
 
 namespace {
 
+constexpr qint64 kPictureCacheBytes = 64LL * 1024 * 1024;
+
 class TrustingNetworkAccessManager : public QNetworkAccessManager {
 public:
     TrustingNetworkAccessManager(QList<QSslCertificate> extra, QObject *parent)
         : QNetworkAccessManager(parent), extra_(std::move(extra))
     {
+        // Pictures follow the server's caching headers, so a page seen earlier the same day shows
+        // its pictures without the network.
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (!cache.isEmpty()) {
+            auto *disk = new QNetworkDiskCache(this);
+            disk->setCacheDirectory(cache + QStringLiteral("/pictures"));
+            disk->setMaximumCacheSize(kPictureCacheBytes);
+            setCache(disk);
+        }
     }
 
 protected:
