@@ -90,6 +90,7 @@ public:
     }
 
     int port() const { return port_; }
+    qint64 pid() const { return proc_ ? proc_->processId() : 0; }
     QString dataDir() const { return dataDir_; }
     QString caPath() const { return dataDir_ + "/tls/ca.pem"; }
 
