@@ -298,7 +298,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<qint64>("first");  // of the part served; -1: the whole body
         QTest::addColumn<qint64>("last");
-        const qint64 size = 10948;  // the cover's size, checked below
+        const qint64 size = qint64(cover.size());
         QString many = "bytes=";
         for (int i = 0; i < 2600; ++i) many += (i ? "," : "") + QStringLiteral("0-9");
         QTest::newRow("first ten bytes") << "bytes=0-9" << 206 << qint64(0) << qint64(9);
@@ -321,7 +321,6 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(qint64, first);
         QFETCH(qint64, last);
-        QCOMPARE(cover.size(), size_t(10948));
         auto c = tls();
         QVERIFY(c->send(get(kCover, "Range: " + range.toStdString() + "\r\n")));
         const auto r = c->readReply();
