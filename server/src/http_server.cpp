@@ -233,7 +233,10 @@ private:
         const std::vector<net::const_buffer> buffers{net::buffer(out_), net::buffer(body_)};
         net::async_write(stream_, buffers, [self = shared_from_this(), close, unreadInput](const beast::error_code &ec, size_t) {
             if (ec) return;
-            self->body_.clear();
+            // Between requests a connection keeps no body and no buffer of the last one.
+            self->body_ = std::string();
+            self->req_ = api::Request();
+            if (self->buffer_.size() == 0) self->buffer_.shrink_to_fit();
             if (unreadInput) return self->linger();
             if (close) return self->shutdown();
             self->awaitNext();

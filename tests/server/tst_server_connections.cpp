@@ -22,13 +22,19 @@ namespace {
 constexpr size_t kBodyLimit = 1 << 20;
 const std::string kCover = "/covers/good-morning-sun.webp";
 
-// The server's resident memory in KiB.
-long rssKiB(qint64 pid) {
+// A figure of the server's memory in KiB from /proc: "VmRSS" (resident now) or "VmHWM" (the peak).
+long memoryKiB(qint64 pid, const QByteArray &figure) {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(figure + ':')) return line.mid(figure.size() + 1).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the present VmRSS.
+bool resetPeak(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 bool isEnvelope(const Reply &r) {
@@ -264,9 +270,11 @@ private Q_SLOTS:
         QVERIFY(isEnvelope(*r));
     }
 
-    // Many large bodies at once leave the server's memory where it was.
+    // Many large bodies at once leave the server's memory where it was, at their peak and after.
     void hugeBodiesLeaveMemoryFlat() {
-        const long before = rssKiB(s->pid());
+        const qint64 pid = s->pid();
+        QVERIFY(resetPeak(pid));
+        const long before = memoryKiB(pid, "VmRSS");
         QVERIFY(before > 0);
         constexpr int kClients = 8;
         constexpr size_t kSize = 10'000'000;
@@ -286,10 +294,12 @@ private Q_SLOTS:
                 if (r && r->status == 413) ++refused;
             });
         for (auto &t : clients) t.join();
+        const long peak = memoryKiB(pid, "VmHWM"), after = memoryKiB(pid, "VmRSS");
+        // Reading the bodies whole would take 80 MB; the limit keeps a connection at about 1 MiB while it reads.
+        const QString figures = QStringLiteral("RSS %1 KiB, peak %2 KiB, after %3 KiB").arg(before).arg(peak).arg(after);
+        QVERIFY2(peak - before < 32 * 1024, qPrintable(figures));
+        QVERIFY2(after - before < 16 * 1024, qPrintable(figures));
         QCOMPARE(refused.load(), kClients);
-        const long after = rssKiB(s->pid());
-        // Reading the bodies whole would hold 80 MB; the limit keeps a connection at about 1 MiB while it reads.
-        QVERIFY2(after - before < 24 * 1024, qPrintable(QStringLiteral("RSS %1 KiB -> %2 KiB").arg(before).arg(after)));
     }
 
     // One range is served; several ranges, or a header that is not understood, get the whole body, never more.
