@@ -80,6 +80,9 @@ class ServerConnections : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         std::signal(SIGPIPE, SIG_IGN);
+        // Under AddressSanitizer freed memory waits in a quarantine, which would count as kept: the server's
+        // memory figures are read with the quarantine off (the option means nothing to a plain build).
+        qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
         s = std::make_unique<Server>(QString(), QStringList{"--threads", "2"});
         ca = s->caPath().toStdString();
         int status = 0;
