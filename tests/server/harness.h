@@ -121,7 +121,7 @@ public:
         req.method = method;
         req.path = path;
         req.headers = headers;
-        // On a connection of its own: the server closes it after refusing the method.
+        // On a connection of its own, so an odd method never shares the kept-alive one.
         httplib::SSLClient once("127.0.0.1", port_);
         once.set_ca_cert_path(caPath().toStdString().c_str());
         once.enable_server_certificate_verification(true);
