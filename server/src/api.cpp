@@ -37,6 +37,8 @@ QString messageForStatus(int status) {
     case 405: return QStringLiteral("不支持该请求方法");
     case 413: return QStringLiteral("请求内容过大");
     case 414: return QStringLiteral("请求地址过长");
+    case 416: return QStringLiteral("请求的范围无效");
+    case 431: return QStringLiteral("请求头过大");
     case 429: return QStringLiteral("请求过于频繁，请稍后再试");
     case 503: return QStringLiteral("服务器繁忙，请稍后重试");
     default: return status >= 500 ? QStringLiteral("服务器内部错误，请稍后重试") : QStringLiteral("请求失败");
@@ -92,6 +94,9 @@ void dispatch(const Request &req, Response &res) {
             fail(res, busy ? 503 : 500, "INTERNAL_ERROR", messageForStatus(busy ? 503 : 500));
         } catch (const std::exception &e) {
             logLine(std::string("error on ") + req.method + " " + req.path + ": " + e.what());
+            fail(res, 500, "INTERNAL_ERROR", messageForStatus(500));
+        } catch (...) {
+            logLine("unhandled error on " + req.method + " " + req.path);
             fail(res, 500, "INTERNAL_ERROR", messageForStatus(500));
         }
         return;
@@ -246,32 +251,25 @@ Resource::Resource(const char *name, void (*install)()) { resources().emplace_ba
 
 }  // namespace api
 
-void installRoutes(httplib::Server &server, const ApiOptions &options) {
+void installRoutes(const ApiOptions &options) {
     using namespace api;
     g_opt = options;
     // Resource files register in link order; installing them by name keeps the table the same from build to build.
     auto list = resources();
     std::sort(list.begin(), list.end());
     for (const auto &[name, install] : list) install();
-
-    const httplib::Server::Handler all(dispatch);
-    server.Get(".*", all);
-    server.Post(".*", all);
-    server.Put(".*", all);
-    server.Patch(".*", all);
-    server.Delete(".*", all);
-    server.Options(".*", all);
-    // Answers httplib makes itself (bad request line, unknown method, body too large) get the envelope too.
-    server.set_error_handler([](const Request &req, Response &res) {
-        if (!res.body.empty()) return;
-        static const std::set<std::string> known{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
-        if (res.status == 400 && !req.method.empty() && !known.count(req.method)) res.status = 405;  // a method httplib does not route
-        fail(res, res.status, codeForStatus(res.status), messageForStatus(res.status));
-    });
-    server.set_exception_handler([](const Request &req, Response &res, std::exception_ptr) {
-        logLine("unhandled error on " + req.method + " " + req.path);
-        fail(res, 500, "INTERNAL_ERROR", messageForStatus(500));
-    });
 }
+
+namespace api {
+
+void handle(const Request &req, Response &res) {
+    static const std::set<std::string> known{"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
+    if (!known.count(req.method)) return refuse(res, 405);  // a method no route can have
+    dispatch(req, res);
+}
+
+void refuse(Response &res, int status) { fail(res, status, codeForStatus(status), messageForStatus(status)); }
+
+}  // namespace api
 
 }  // namespace mingtu

@@ -12,16 +12,11 @@
 #include "db.h"
 #include "util.h"
 
-#include <httplib.h>
-
 #include <functional>
 #include <optional>
 #include <regex>
 
 namespace mingtu::api {
-
-using httplib::Request;
-using httplib::Response;
 
 // A token stays valid this long after its last refresh.
 constexpr int64_t kTokenLifetimeMs = 30 * 86400000LL;

@@ -87,7 +87,7 @@ void characterById(const Request &req, Response &res, const std::smatch &m) {
 
 void characterByText(const Request &req, Response &res, const std::smatch &m) {
     authenticate(req);
-    // httplib has already percent-decoded the path.
+    // The connection layer has already percent-decoded the path.
     const CharInfo *c = content().byChar(fromStd(m[1].str()));
     if (!c) notFound(QStringLiteral("没有找到这个汉字"));
     ok(res, c->record);

@@ -4,6 +4,7 @@
 #include "content.h"
 #include "crypto.h"
 #include "db.h"
+#include "http_server.h"
 #include "services.h"
 #include "util.h"
 
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #ifndef MINGTU_SERVER_CONTENT_DIR
 #define MINGTU_SERVER_CONTENT_DIR ""
@@ -39,6 +41,7 @@ struct Options {
     fs::path assetsDir;
     fs::path publicCaFile;
     int threads = 8;
+    int maxConnectionsPerAddress = 64;
     int utcOffsetMinutes = 480;
     int64_t clockShiftSeconds = 0;
     int passwordIterations = 600000;
@@ -53,7 +56,9 @@ void usage(std::FILE *to) {
                  "  --books PATH             picture-book catalogue (default: the one built in)\n"
                  "  --assets PATH            folder of the book and UI pictures (default: the one built in)\n"
                  "  --public-ca FILE         also write the certificate authority's certificate (public) to FILE\n"
-                 "  --threads N              worker threads (default 8)\n"
+                 "  --threads N              worker threads that run the requests (default 8)\n"
+                 "  --max-connections-per-address N\n"
+                 "                           open connections one client address may hold (default 64; 0: no cap)\n"
                  "  --utc-offset-minutes N   offset of the day boundary from UTC (default 480, China)\n"
                  "  --password-iterations N  PBKDF2 iterations for new passwords (default 600000)\n"
                  "  --clock-shift-seconds N  testing aid: run the clock N seconds ahead (or behind)\n"
@@ -107,6 +112,7 @@ bool parseArgs(int argc, char **argv, Options &o) {
         else if (a == "--assets") o.assetsDir = value("--assets");
         else if (a == "--public-ca") o.publicCaFile = value("--public-ca");
         else if (a == "--threads") o.threads = static_cast<int>(number("--threads", 1, 256));
+        else if (a == "--max-connections-per-address") o.maxConnectionsPerAddress = static_cast<int>(number("--max-connections-per-address", 0, 100000));
         else if (a == "--utc-offset-minutes") o.utcOffsetMinutes = static_cast<int>(number("--utc-offset-minutes", -720, 840));
         else if (a == "--password-iterations") o.passwordIterations = static_cast<int>(number("--password-iterations", 100000, 10000000));
         else if (a == "--clock-shift-seconds") o.clockShiftSeconds = number("--clock-shift-seconds", -3650LL * 86400, 3650LL * 86400);
@@ -145,10 +151,17 @@ int main(int argc, char **argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A waiting connection costs a file descriptor and no thread: allow as many as the system lets this process have.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
-    std::unique_ptr<httplib::SSLServer> server;
+    std::unique_ptr<HttpServer> server;
     std::unique_ptr<OutboxMailer> mailer;
     std::unique_ptr<Voices> voices;
+    int port = -1;
     try {
         fs::create_directories(opt.dataDir);
         fs::permissions(opt.dataDir, fs::perms::owner_all, fs::perm_options::replace);
@@ -164,27 +177,22 @@ int main(int argc, char **argv) {
 
         mailer = std::make_unique<OutboxMailer>(opt.dataDir / "outbox.jsonl");
         voices = std::make_unique<Voices>(opt.dataDir / "audio");
-        server = std::make_unique<httplib::SSLServer>(tls.cert.c_str(), tls.key.c_str());
-        if (!server->is_valid()) throw std::runtime_error("TLS setup failed");
-        const int threads = opt.threads;
-        server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-        server->set_payload_max_length(1 << 20);
-        server->set_tcp_nodelay(true);
-        server->set_keep_alive_max_count(1000);
-        installRoutes(*server, ApiOptions{mailer.get(), voices.get(), opt.passwordIterations});
+        installRoutes(ApiOptions{mailer.get(), voices.get(), opt.passwordIterations});
+        HttpServerOptions serving;
+        serving.certificateFile = tls.cert.string();
+        serving.keyFile = tls.key.string();
+        serving.workers = opt.threads;
+        serving.maxConnectionsPerAddress = opt.maxConnectionsPerAddress;
+        server = std::make_unique<HttpServer>(serving, api::handle, api::refuse);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "mingtu-server: cannot start: %s\n", e.what());
         return 1;
     }
 
-    int port = opt.port;
-    if (port == 0) {
-        port = server->bind_to_any_port("127.0.0.1");
-    } else if (!server->bind_to_port("127.0.0.1", port)) {
-        port = -1;
-    }
-    if (port <= 0) {
-        std::fprintf(stderr, "mingtu-server: cannot listen on 127.0.0.1:%d\n", opt.port);
+    try {
+        port = server->listen("127.0.0.1", opt.port);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "mingtu-server: cannot listen on 127.0.0.1:%d: %s\n", opt.port, e.what());
         return 1;
     }
     std::printf("%d\n", port);
@@ -198,6 +206,6 @@ int main(int argc, char **argv) {
         server->stop();
     });
     stopper.detach();
-    const bool ok = server->listen_after_bind();
-    return ok ? 0 : 1;
+    server->run();
+    return 0;
 }

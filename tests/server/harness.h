@@ -91,6 +91,7 @@ public:
     }
 
     int port() const { return port_; }
+    qint64 pid() const { return proc_ ? proc_->processId() : 0; }
     QString dataDir() const { return dataDir_; }
     QString caPath() const { return dataDir_ + "/tls/ca.pem"; }
 
@@ -122,7 +123,7 @@ public:
         req.method = method;
         req.path = path;
         req.headers = headers;
-        // On a connection of its own: the server closes it after refusing the method.
+        // On a connection of its own, so an odd method never shares the kept-alive one.
         httplib::SSLClient once("127.0.0.1", port_);
         once.set_ca_cert_path(caPath().toStdString().c_str());
         once.enable_server_certificate_verification(true);
