@@ -312,6 +312,8 @@ private slots:
         app.click("growth-map-current-cta");
         QTRY_VERIFY(app.router()->location().startsWith(QStringLiteral("/learn?")));
         QTRY_VERIFY_WITH_TIMEOUT(app.item("learn-hub-start") && app.item("learn-hub-start")->isEnabled(), 20000);
+        // The characters' cards show the scenes the server names and serves (日 is character 1).
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("learn-hub-char-scene-1") && app.item("learn-hub-char-scene-1")->isVisible(), 10000);
         app.grab(QStringLiteral("e2e_hub"));
         app.click("learn-hub-start");
         QTRY_VERIFY(app.router()->location().startsWith(QStringLiteral("/learn/session?")));
