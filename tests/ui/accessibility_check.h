@@ -4,6 +4,8 @@
 // the page that no node of the accessibility tree carries (neither the text itself nor a named
 // node around it, as a button carries its label). Checked over the tree Qt hands to AT-SPI.
 
+#include "presentation/kit/clear_spot.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QQuickItem>
@@ -14,28 +16,6 @@
 namespace mt::test {
 
 namespace detail {
-
-inline bool isControlRole(QAccessible::Role role)
-{
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::EditableText:
-    case QAccessible::SpinBox:
-    case QAccessible::Slider:
-    case QAccessible::ComboBox:
-    case QAccessible::PageTab:
-    case QAccessible::Link:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::MenuItem:
-    case QAccessible::Dial:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Every object of the tree under the interface, with its name.
 inline void collectTree(QAccessibleInterface *iface, QHash<QObject *, QString> &nodes, int depth = 0)
@@ -66,7 +46,7 @@ inline void checkItems(QQuickItem *item, const QHash<QObject *, QString> &nodes,
     const bool inTree = node != nodes.constEnd();
     if (inTree) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-        if (iface && isControlRole(iface->role()) && node->trimmed().isEmpty())
+        if (iface && MtClearSpot::isControlRole(iface->role()) && node->trimmed().isEmpty())
             problems << QStringLiteral("a control without a name: %1").arg(describe(item));
     }
     if (item->inherits("QQuickText") && !inTree && !coveredByNamedNode) {

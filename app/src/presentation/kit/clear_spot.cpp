@@ -13,26 +13,7 @@ constexpr qreal kAir = 6;
 bool isControl(QQuickItem *item)
 {
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-    if (!iface)
-        return false;
-    switch (iface->role()) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::EditableText:
-    case QAccessible::SpinBox:
-    case QAccessible::Slider:
-    case QAccessible::ComboBox:
-    case QAccessible::PageTab:
-    case QAccessible::Link:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::MenuItem:
-    case QAccessible::Dial:
-        return true;
-    default:
-        return false;
-    }
+    return iface && MtClearSpot::isControlRole(iface->role());
 }
 
 void collect(QQuickItem *item, const QQuickItem *except, QRectF clip, QList<QRectF> &rects)
@@ -57,6 +38,28 @@ void collect(QQuickItem *item, const QQuickItem *except, QRectF clip, QList<QRec
 }
 
 } // namespace
+
+bool MtClearSpot::isControlRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+    case QAccessible::ComboBox:
+    case QAccessible::PageTab:
+    case QAccessible::Link:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::MenuItem:
+    case QAccessible::Dial:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QList<QRectF> MtClearSpot::controlRects(QQuickItem *root, const QQuickItem *except)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QObject>
 #include <QRectF>
 #include <QtQml/qqmlregistration.h>
@@ -23,6 +24,9 @@ public:
     // distance (in steps of 8) at which it covers none, else `preferred`. The bar and its own items
     // do not count.
     Q_INVOKABLE qreal bottomMargin(QQuickItem *bar, qreal bubbleWidth, qreal bubbleHeight, qreal preferred) const;
+
+    // Whether an item of this accessible role is a control a person presses, types into or moves.
+    static bool isControlRole(QAccessible::Role role);
 
     // The rectangles, in the window's coordinates, of the controls a bubble must not cover: those
     // shown (not hidden, not transparent, not clipped away by a scrolling ancestor), outside `except`.

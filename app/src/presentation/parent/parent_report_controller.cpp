@@ -3,6 +3,7 @@
 #include "app/app_scope.h"
 #include "data/api/kept_read.h"
 #include "core/async/scope_exit.h"
+#include "core/async/settled.h"
 #include "core/errors/errors.h"
 #include "core/time/clock.h"
 #include "data/api/achievement_api.h"
@@ -41,18 +42,6 @@ QVariantMap row(const QString &key, const QString &title, const QString &value, 
                        {QStringLiteral("title"), title},
                        {QStringLiteral("value"), value},
                        {QStringLiteral("glyph"), glyph}};
-}
-
-// The outcome of a task: its value, or that it failed.
-template <typename T>
-QCoro::Task<std::optional<T>> settled(QCoro::Task<T> task)
-{
-    try {
-        T value = co_await std::move(task);
-        co_return std::optional<T>(std::move(value));
-    } catch (...) {
-    }
-    co_return std::nullopt;
 }
 
 // Makes the child current in the holder; true once done (a failure passes through).

@@ -2,6 +2,7 @@
 
 #include "app/app_scope.h"
 #include "core/async/scope_exit.h"
+#include "core/async/settled.h"
 #include "core/time/clock.h"
 #include "data/api/api_client.h"
 #include "data/api/character_api.h"
@@ -24,18 +25,6 @@ const QString kNoChild = QStringLiteral("请先选择孩子");
 const QString kLoadFailed = QStringLiteral("练习纸需要的字没有加载成功，请检查网络后重试");
 const QString kNothingRecent = QStringLiteral("最近 7 天还没有学新字，换一课来打印吧");
 const QString kNoSuchLesson = QStringLiteral("没有找到这一课");
-
-// The outcome of a task: its value, or nothing when it failed.
-template <typename T>
-QCoro::Task<std::optional<T>> settled(QCoro::Task<T> task)
-{
-    try {
-        T value = co_await std::move(task);
-        co_return std::optional<T>(std::move(value));
-    } catch (...) {
-    }
-    co_return std::nullopt;
-}
 
 PracticeSheetEntry entryOf(const Character &c)
 {
