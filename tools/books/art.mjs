@@ -3,6 +3,8 @@
 // A picture is {sky, ground, emoji: [name, ...]}; a name may carry a size factor ("sheep*1.4") and a
 // mirror mark ("duck<", facing the other way). Things of the sky (sun, cloud, bird in flight ...) go in a
 // row across the top, everything else stands in a row on the ground, so the layout follows the list.
+// An entry [name, x, y, width] is placed by hand instead (centre at x, y): a bird in its tree, a fish in
+// the pond beside a lamb on the bank.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
@@ -46,7 +48,7 @@ export const emoji = {
   ball: ['26bd', 'ground', 110], book: ['1f4d6', 'ground', 150], books: ['1f4da', 'ground', 150],
   crayon: ['1f58d-fe0f', 'ground', 110], palette: ['1f3a8', 'ground', 150], bed: ['1f6cf-fe0f', 'ground', 300],
   teddy: ['1f9f8', 'ground', 160], basket: ['1f9fa', 'ground', 150], gift: ['1f381', 'ground', 140],
-  heart: ['2764-fe0f', 'ground', 90], umbrella: ['2602-fe0f', 'ground', 170], rainumbrella: ['2614', 'ground', 190],
+  heart: ['2764-fe0f', 'sky', 90], umbrella: ['2602-fe0f', 'ground', 170], rainumbrella: ['2614', 'ground', 190],
   scarf: ['1f9e3', 'ground', 130], gloves: ['1f9e4', 'ground', 120], coat: ['1f9e5', 'ground', 150],
   hat: ['1f452', 'ground', 140], shoe: ['1f45f', 'ground', 130], tshirt: ['1f455', 'ground', 140],
   toothbrush: ['1faa5', 'ground', 110], soap: ['1f9fc', 'ground', 110], bathtub: ['1f6c1', 'ground', 260],
@@ -87,6 +89,8 @@ const skies = {
 
 const grounds = {
   snow: `<path d="M0 470 C240 440 720 440 960 470 V640 H0 Z" fill="#F4F8FC"/><path d="M0 560 C300 540 660 560 960 548 V640 H0 Z" fill="#E3EDF7"/>`,
+  shore: `<path d="M0 400 C240 380 720 380 960 400 V640 H0 Z" fill="#8FD3A8"/><ellipse cx="660" cy="545" rx="290" ry="95" fill="#7CC6E8"/><ellipse cx="660" cy="532" rx="262" ry="74" fill="#9AD6F0"/>` +
+    `<path d="M520 510 Q560 500 600 510 M720 575 Q760 565 800 575" fill="none" stroke="#FFFFFF" stroke-width="5" stroke-linecap="round" opacity="0.7"/>`,
   beach: `<path d="M0 400 C240 390 720 390 960 400 V640 H0 Z" fill="#7CC6E8"/><path d="M0 500 C300 470 660 490 960 470 V640 H0 Z" fill="#F3D9A4"/>`,
   hills: `<path d="M0 500 C160 420 320 430 480 490 C640 550 800 450 960 470 V640 H0 Z" fill="#8FD3A8"/><path d="M0 560 C200 500 380 520 560 570 C720 610 860 560 960 540 V640 H0 Z" fill="#5DB98A"/>`,
   meadow: `<path d="M0 470 C240 440 720 440 960 470 V640 H0 Z" fill="#8FD3A8"/><path d="M0 560 C300 540 660 560 960 548 V640 H0 Z" fill="#79C795"/>`,
@@ -104,9 +108,14 @@ const grounds = {
 };
 
 // Where the ground's row of things stands (the line their feet touch), per ground.
-const baseline = { hills: 600, meadow: 600, field: 610, pond: 590, mountain: 600, soil: 600, room: 600, roomnight: 600, snow: 600, beach: 600 };
+const baseline = { hills: 600, meadow: 600, field: 610, pond: 590, mountain: 600, soil: 600, room: 600, roomnight: 600, snow: 600, beach: 600, shore: 600 };
 
 export function parseName(entry) {
+  if (Array.isArray(entry)) {
+    const [name, x, y, width] = entry;
+    if (!emoji[name] || ![x, y, width].every(Number.isFinite)) throw new Error(`bad placed emoji ${JSON.stringify(entry)}`);
+    return { name, scale: 1, mirror: false, at: { x, y, width } };
+  }
   const m = /^([a-z]+)(?:\*([0-9.]+))?(<)?$/.exec(entry);
   if (!m || !emoji[m[1]]) throw new Error(`unknown emoji ${entry}`);
   return { name: m[1], scale: m[2] ? Number(m[2]) : 1, mirror: !!m[3] };
@@ -120,9 +129,10 @@ export function scene(picture) {
   if (ground === undefined) throw new Error(`unknown ground ${picture.ground}`);
   if (!Array.isArray(picture.emoji) || !picture.emoji.length) throw new Error('a picture without emoji');
   const items = picture.emoji.map(parseName);
-  const up = items.filter((i) => emoji[i.name][1] === 'sky');
-  const down = items.filter((i) => emoji[i.name][1] !== 'sky');
+  const up = items.filter((i) => !i.at && emoji[i.name][1] === 'sky');
+  const down = items.filter((i) => !i.at && emoji[i.name][1] !== 'sky');
   let body = '';
+  for (const it of items) if (it.at) body += place(it.name, it.at.x, it.at.y, it.at.width, it.mirror);
   up.forEach((it, k) => {
     const w = emoji[it.name][2] * it.scale;
     const x = (W * (k + 1)) / (up.length + 1);
