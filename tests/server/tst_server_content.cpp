@@ -927,6 +927,7 @@ private Q_SLOTS:
         const QJsonArray list = shelf.obj().value("list").toArray();
         QVERIFY(list.size() >= 12);
         QCOMPARE(catalogue.size(), list.size());
+        QHash<QString, QString> introEnds;  // last sentence of an introduction -> its book
         for (const auto &card : list) {
             const QString id = card.toObject().value("id").toString();
             const Reply r = s.get("/books/" + id.toStdString(), a.token);
@@ -938,6 +939,12 @@ private Q_SLOTS:
             checkText(book.value("subtitle").toString(), id);
             checkEnglish(book.value("titleEn").toString(), id);
             checkText(source.value("introText").toString(), id + " intro");
+            // Each introduction ends with a sentence of its own.
+            static const QRegularExpression sentenceEnd(QStringLiteral("(?<=[。！？])"));
+            const QStringList introSentences = source.value("introText").toString().split(sentenceEnd, Qt::SkipEmptyParts);
+            QVERIFY2(!introSentences.isEmpty() && !introEnds.contains(introSentences.last()),
+                     qPrintable(id + ": the introduction ends like " + introEnds.value(introSentences.value(introSentences.size() - 1))));
+            introEnds.insert(introSentences.last(), id);
             checkReading(source.value("introText").toString(), source.value("introSpeech").toString(), {}, id + " intro");
             const QJsonArray pages = book.value("pages").toArray();
             const QJsonArray sourcePages = source.value("pages").toArray();
