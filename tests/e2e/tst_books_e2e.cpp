@@ -1,12 +1,13 @@
 // The picture books end to end: the application's own window against the reference server, with
-// the server's real pictures and voices. A new child opens the shelf from the bottom bar, opens the
-// first book, listens to its introduction, taps a highlighted character, listens to every sentence
-// page by page and completes the book on its last page; the server then counts exactly one book
-// read for the child.
+// the server's real pictures and voices. A child who has learned the first characters of the teaching
+// order opens the shelf from the bottom bar, opens the book those characters unlock, listens to its
+// introduction, taps a highlighted character, listens to every sentence page by page and completes the
+// book on its last page; the server then counts exactly one book read for the child.
 
 #include "app_e2e.h"
 
 #include "core/audio/audio_player_manager.h"
+#include "data/api/character_api.h"
 #include "data/api/stats_api.h"
 #include "data/local/preferences_store.h"
 #include "presentation/book/book_reader_controller.h"
@@ -14,6 +15,7 @@
 #include "presentation/kit/picture.h"
 
 #include <QSignalSpy>
+#include <QUrlQuery>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(MingtuPlugin)
@@ -48,7 +50,38 @@ private slots:
         StatsApi stats(app.client.get());
         QCOMPARE(await(stats.getOverview(userId)).value("booksRead").toInt(), 0);
 
-        // The shelf, from the bottom bar: the server's six books; a new child can open the first.
+        // The child has learned the characters of the teaching order up to 我爱我的家's unlock point
+        // (answered right in review, as a child who came with them does).
+        const ApiResponse books = await(app.client->get(QStringLiteral("/books")));
+        QVERIFY(books.isAccepted());
+        int familyOpensAt = 0;
+        for (const QJsonValue &b : books.data.toObject().value("list").toArray())
+            if (b.toObject().value("id").toString() == QLatin1String("my-family"))
+                familyOpensAt = b.toObject().value("requiredChars").toInt();
+        QVERIFY(familyOpensAt > 0 && familyOpensAt <= 300);
+        const ApiResponse volume = await(app.client->get(QStringLiteral("/curriculum/lessons"), QUrlQuery{{"volume", "1"}}));
+        QVERIFY(volume.isAccepted());
+        QList<qint64> firstIds;
+        for (const QJsonValue &unit : volume.data.toObject().value("units").toArray())
+            for (const QJsonValue &lesson : unit.toObject().value("lessons").toArray())
+                for (const QJsonValue &c : lesson.toObject().value("chars").toArray())
+                    firstIds << c.toObject().value("id").toInteger();
+        QVERIFY(firstIds.size() >= familyOpensAt);
+        CharacterApi characters = app.scope->characterApi();
+        for (int n = 0; n < familyOpensAt; ++n) {
+            LearningAnswer answer;
+            answer.charId = firstIds[n];
+            answer.isReview = true;
+            answer.isCorrect = true;
+            answer.quality = 4;
+            answer.durationSeconds = 5;
+            answer.userId = userId;
+            const SyncResult result = await(characters.recordLearning(answer));
+            QVERIFY2(result.state == SyncState::synced, qPrintable(result.message));
+        }
+        QCOMPARE(await(stats.getOverview(userId)).value("totalLearned").toInt(), familyOpensAt);
+
+        // The shelf, from the bottom bar: the server's books, the first ones open, the last one locked.
         QTRY_VERIFY_WITH_TIMEOUT(app.item("nav-item-2"), 10000);
         app.click("nav-item-2");
         QTRY_COMPARE(app.router()->location(), QStringLiteral("/book"));
@@ -59,21 +92,22 @@ private slots:
         QVERIFY(shelf);
         QTRY_VERIFY_WITH_TIMEOUT(!shelf->loading(), 20000);
         QCOMPARE(shelf->error(), QString());
-        QCOMPARE(shelf->books().size(), 6);
+        QCOMPARE(shelf->books().size(), books.data.toObject().value("list").toArray().size());
+        QVERIFY(shelf->books().size() >= 12);
         const QVariantMap first = shelf->books().first().toMap();
         QCOMPARE(first.value("id").toString(), QStringLiteral("good-morning-sun"));
         QVERIFY(!first.value("locked").toBool());
         QVERIFY(shelf->books().last().toMap().value("locked").toBool());
-        QTRY_VERIFY_WITH_TIMEOUT(app.item("book-card-good-morning-sun-cover-picture")->property("status").toInt()
+        QTRY_VERIFY_WITH_TIMEOUT(app.item("book-card-my-family-cover-picture")->property("status").toInt()
                                      == int(MtPicture::Ready),
                                  20000);
         app.grab(QStringLiteral("e2e_book_shelf"));
 
-        // The first book, opened with a tap.
-        app.click("book-card-good-morning-sun");
+        // 我爱我的家, opened with a tap.
+        app.click("book-card-my-family");
         BookReaderController *reader = shelf->reader();
         QTRY_VERIFY_WITH_TIMEOUT(reader->isOpen() && app.item("book-reader"), 20000);
-        QCOMPARE(app.text("book-reader-title"), QStringLiteral("太阳早上好"));
+        QCOMPARE(app.text("book-reader-title"), QStringLiteral("我爱我的家"));
         const int pages = reader->pageCount();
         QCOMPARE(pages, 7);
 
@@ -82,10 +116,10 @@ private slots:
         QTRY_VERIFY(reader->audioBusy());
         QTRY_VERIFY_WITH_TIMEOUT(!reader->audioBusy(), 30000);
 
-        // A highlighted character of the first page: 日, with its own voice.
-        QTRY_VERIFY_WITH_TIMEOUT(reader->tappableChars().contains(QStringLiteral("日")), 20000);
-        app.click("book-char-0-0");
-        QTRY_COMPARE(reader->selectedChar(), QStringLiteral("日"));
+        // A highlighted character of the first page (这是我的家): 我, with its own voice.
+        QTRY_VERIFY_WITH_TIMEOUT(reader->tappableChars().contains(QStringLiteral("我")), 20000);
+        app.click("book-char-0-2");
+        QTRY_COMPARE(reader->selectedChar(), QStringLiteral("我"));
         QTRY_VERIFY_WITH_TIMEOUT(reader->selectedChar().isEmpty() && !reader->audioBusy(), 30000);
 
         // Every sentence of every page, listened to its end.

@@ -61,6 +61,10 @@ desktop-file-validate "$root/usr/share/applications/cn.mingtu.Mingtu.desktop" ||
 grep -qx 'Name=明途识字' "$root/usr/share/applications/cn.mingtu.Mingtu.desktop" \
   && ! grep -q '^Name\[' "$root/usr/share/applications/cn.mingtu.Mingtu.desktop" \
   || fail "the launcher is not named 明途识字 in every locale"
+# The server's copyright names the third-party sources its content ships: the readings and the pictures.
+for source in 'CC-CEDICT' 'Fluent Emoji'; do
+  grep -q "$source" "$root/usr/share/doc/mingtu-server/copyright" || fail "the server's copyright lacks $source"
+done
 # The help speaks the system's language: Chinese, or English on an English system.
 LANG=zh_CN.UTF-8 LC_ALL= "$root/usr/bin/mingtu" --help | grep -q '用法：mingtu' || fail "no Chinese help"
 LANG=en_US.UTF-8 LC_ALL= "$root/usr/bin/mingtu" --help | grep -q 'Usage: mingtu' || fail "no English help"

@@ -6,6 +6,7 @@
 #include "data/models/curriculum.h"
 #include "data/models/picture_book.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 
@@ -49,7 +50,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { s.reset(); }
 
-    // The shelf reads as the application reads it; the books climb from 0 required characters.
+    // The shelf reads as the application reads it; the books climb through the first three volumes.
     void shelfIsGradedAndReadable() {
         const Reply r = s->get("/books", a.token);
         QVERIFY2(r.accepted(), r.raw.c_str());
@@ -74,16 +75,20 @@ private Q_SLOTS:
             lastRequired = b.requiredChars;
             levels.insert(b.level);
         }
-        QCOMPARE(mt::PictureBook::fromJson(list.first(), assetHost).requiredChars, 0);
-        QVERIFY(lastRequired > 0);
+        QVERIFY(list.size() >= 12);
+        // The first book opens within the first volume; the last one still opens within the third.
+        QVERIFY(mt::PictureBook::fromJson(list.first(), assetHost).requiredChars <= 300);
+        QVERIFY(lastRequired > 600 && lastRequired <= 900);
         QCOMPARE(levels, (QSet<QString>{"L1", "L2", "L3"}));
     }
 
     // Each book opens with its pages; every picture and voice passes the application's asset rules and
     // fetches a real picture or MP3; every highlighted character is one the character service knows.
+    // No two books, and no two pages, show the same picture (compared by the bytes served).
     void everyBookOpensWithPicturesAndVoices() {
         const QJsonArray list = s->get("/books", a.token).obj().value("list").toArray();
         QSet<QString> looked;
+        QHash<QByteArray, QString> seen;  // picture digest -> address
         for (const QJsonValue &card : list) {
             const QString id = card.toObject().value("id").toString();
             const Reply r = s->get("/books/" + id.toStdString(), a.token);
@@ -120,6 +125,9 @@ private Q_SLOTS:
                 int status = 0;
                 const std::string body = s->fetchRaw(pathOf(address), &status);
                 QVERIFY2(status == 200 && isWebpOrPng(body), qPrintable(address));
+                const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(body), QCryptographicHash::Sha256);
+                QVERIFY2(!seen.contains(digest), qPrintable(address + " shows the same picture as " + seen.value(digest)));
+                seen.insert(digest, address);
             }
             for (const QString &address : voices) {
                 int status = 0;

@@ -2,6 +2,10 @@
 // curriculum file against the safety gate and the rules of reviewed content.
 #include "harness.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
@@ -424,6 +428,48 @@ QList<VoiceText> committedVoiceTexts() {
     return out;
 }
 
+// How far a reader who has learned the curriculum up to a point gets through a book's running characters
+// (its title and sentences, every occurrence counted): the share already taught, the characters the
+// curriculum never teaches, and the first point at which the share reaches 90 %.
+struct Readability {
+    double share = 0;
+    QStringList untaught;
+    int firstReadablePoint = 0;
+};
+constexpr double kReadableShare = 0.9;
+Readability readabilityOf(const QStringList &running, const QHash<QString, int> &orderOf, int learned) {
+    Readability r;
+    QList<int> orders;
+    for (const QString &c : running) {
+        if (!orderOf.contains(c)) {
+            if (!r.untaught.contains(c)) r.untaught << c;
+            continue;
+        }
+        orders << orderOf.value(c);
+    }
+    if (running.isEmpty() || !r.untaught.isEmpty()) return r;
+    std::sort(orders.begin(), orders.end());
+    r.share = double(std::count_if(orders.begin(), orders.end(), [&](int o) { return o <= learned; })) / running.size();
+    r.firstReadablePoint = orders[qsizetype(std::ceil(running.size() * kReadableShare)) - 1];
+    return r;
+}
+
+// The teaching order of the committed curriculum: character -> its place (1 is taught first).
+QHash<QString, int> committedOrder() {
+    QHash<QString, int> order;
+    for (const auto &cv : QJsonDocument::fromJson(readFile(MINGTU_CONTENT_FILE)).object().value("characters").toArray())
+        order.insert(cv.toObject().value("char").toString(), cv.toObject().value("curriculumOrder").toInt());
+    return order;
+}
+
+// The running characters of a catalogue book: its title, then its sentences.
+QStringList runningCharsOf(const QJsonObject &book) {
+    QString text = book.value("title").toString();
+    for (const auto &p : book.value("pages").toArray())
+        for (const auto &sv : p.toObject().value("sentences").toArray()) text += sv.toObject().value("text").toString();
+    return hanOf(text);
+}
+
 }  // namespace
 
 class ServerContent : public QObject {
@@ -713,6 +759,57 @@ private Q_SLOTS:
         QCOMPARE(found, QSet<QString>(kinds.begin(), kinds.end()));
     }
 
+    // The readability measure on small books over a teaching order of five characters.
+    void readabilityCountsRunningCharacters_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("learned");
+        QTest::addColumn<double>("share");
+        QTest::addColumn<int>("firstReadable");
+        QTest::addColumn<QStringList>("untaught");
+        // 大 1, 小 2, 山 3, 水 4, 鸟 5
+        QTest::newRow("every character taught") << "大山小山" << 3 << 1.0 << 3 << QStringList{};
+        QTest::newRow("repeats count each time") << "大大大大大大大大大鸟" << 1 << 0.9 << 1 << QStringList{};
+        QTest::newRow("one late character in nine") << "大小山水大小山水鸟" << 4 << 8.0 / 9 << 5 << QStringList{};
+        QTest::newRow("nothing learned yet") << "山水" << 0 << 0.0 << 4 << QStringList{};
+        QTest::newRow("a character never taught") << "大山虹" << 5 << 0.0 << 0 << QStringList{"虹"};
+    }
+    void readabilityCountsRunningCharacters() {
+        QFETCH(QString, text);
+        QFETCH(int, learned);
+        QFETCH(double, share);
+        QFETCH(int, firstReadable);
+        QFETCH(QStringList, untaught);
+        const QHash<QString, int> order{{"大", 1}, {"小", 2}, {"山", 3}, {"水", 4}, {"鸟", 5}};
+        const Readability r = readabilityOf(hanOf(text), order, learned);
+        QCOMPARE(r.untaught, untaught);
+        QVERIFY2(qAbs(r.share - share) < 1e-9, qPrintable(QString::number(r.share)));
+        QCOMPARE(r.firstReadablePoint, firstReadable);
+    }
+
+    // Every book opens exactly where a child who learns in teaching order can read 90 % of it, uses only
+    // characters the curriculum teaches, and highlights only characters learned by then.
+    void everyBookIsReadableWhenItOpens() {
+        const QHash<QString, int> order = committedOrder();
+        const QJsonArray books = QJsonDocument::fromJson(readFile(MINGTU_BOOK_CATALOGUE)).object().value("books").toArray();
+        QVERIFY(!books.isEmpty());
+        for (const auto &bv : books) {
+            const QJsonObject b = bv.toObject();
+            const QString id = b.value("id").toString();
+            const int required = b.value("requiredChars").toInt();
+            const Readability r = readabilityOf(runningCharsOf(b), order, required);
+            QVERIFY2(r.untaught.isEmpty(), qPrintable(id + ": taught nowhere: " + r.untaught.join(QString())));
+            qInfo("%s opens at %d: %.1f %% of its running characters taught", qPrintable(id), required, 100 * r.share);
+            QVERIFY2(r.share >= kReadableShare, qPrintable(id + ": " + QString::number(100 * r.share) + " % at " + QString::number(required)));
+            // Not later than needed either: the unlock point is the computed one.
+            QCOMPARE(required, r.firstReadablePoint);
+            for (const auto &p : b.value("pages").toArray())
+                for (const auto &sv : p.toObject().value("sentences").toArray())
+                    for (const auto &h : sv.toObject().value("highlightChars").toArray())
+                        QVERIFY2(order.value(h.toString(), INT_MAX) <= required,
+                                 qPrintable(id + ": highlighted " + h.toString() + " is taught after the book opens"));
+        }
+    }
+
     // Every voice text of the curriculum and the books passes the speech check.
     void everyVoiceTextIsReadRight() {
         const QStringList problems = speechProblems(committedVoiceTexts());
@@ -720,19 +817,16 @@ private Q_SLOTS:
         QVERIFY2(problems.isEmpty(), qPrintable(QString::number(problems.size()) + " misreadings:\n" + problems.join('\n')));
     }
 
-    // The book texts: only the characters of the first volumes and a reviewed list of everyday ones,
-    // nothing unsuitable for a young child, and every character read as its context needs.
+    // The book texts: only characters the curriculum teaches, nothing unsuitable for a young child, and
+    // every character read as its context needs.
     void everyBookTextIsFitAndReadRight() {
         Server s;
         const Server::Account a = s.registerAccount("books-content@example.com");
         const int child = s.createChild(a);
 
-        // Everyday characters a child of 3 to 6 hears daily, beyond the first two volumes (reviewed).
         QSet<QString> allowed;
-        for (const QChar c : QStringLiteral("亮伞吧喝园床彩春朵树洗猫狗玩画睡红脸苗菜虹读豆跑饭饱鸭鸡兔熊蛋奶糖"))
-            allowed.insert(QString(c));
         QHash<QString, QString> curriculumReading;
-        for (int v = 1; v <= 2; ++v) {
+        for (int v = 1; v <= 5; ++v) {
             const Reply r = s.get("/curriculum/lessons?childId=" + std::to_string(child) + "&volume=" + std::to_string(v), a.token);
             QVERIFY2(r.accepted(), r.raw.c_str());
             for (const auto &unit : r.obj().value("units").toArray())
@@ -770,7 +864,7 @@ private Q_SLOTS:
         static const QList<Rule> rules{{"数数", 0, "shu3"}, {"数数", 1, "shu4"}, {"数一数", 0, "shu3"}, {"种子", 0, "zhong3"}, {"种下", 0, "zhong4"},
                                        {"长大", 0, "zhang3"}, {"长出", 0, "zhang3"}, {"睡着", 1, "zhao2"}, {"照着", 1, "zhe5"}, {"笑着", 1, "zhe5"},
                                        {"还有", 0, "hai2"}, {"高兴", 1, "xing4"}, {"能干", 1, "gan4"}, {"得饱", 0, "de5"}, {"朋友", 1, "you5"},
-                                       {"和", 0, "he2"}, {"了", 0, "le5"}, {"好看", 0, "hao3"}, {"地", 0, "di4"}, {"只", 0, "zhi1"}, {"头", 0, "tou2"},
+                                       {"和", 0, "he2"}, {"了", 0, "le5"}, {"好看", 0, "hao3"}, {"地", 0, "di4"}, {"只", 0, "zhi1"}, {"一头", 1, "tou2"}, {"六头", 1, "tou2"}, {"石头", 1, "tou5"},
                                        {"都", 0, "dou1"}, {"的", 0, "de5"}, {"着", 0, "zhe5"}, {"一二三", 0, "yi1"}};
         auto checkReading = [&](const QString &text, const QString &speech, const QStringList &highlights, const QString &where) {
             const QStringList chars = hanOf(text);
@@ -809,8 +903,6 @@ private Q_SLOTS:
                     const Reply c = s.get("/characters/char/" + QUrl::toPercentEncoding(h).toStdString(), a.token);
                     QVERIFY2(c.accepted(), qPrintable(where + ": " + h));
                     curriculumReading.insert(h, numbered(c.obj().value("pinyin").toString()));
-                    // Highlights are characters a young reader meets first: the first half of volume 1.
-                    QVERIFY2(c.obj().value("curriculumOrder").toInt() <= 150, qPrintable(where + ": highlighted " + h + " comes late in the curriculum"));
                 }
                 for (qsizetype i = 0; i < chars.size(); ++i) {
                     if (chars[i] != h) continue;
@@ -833,8 +925,9 @@ private Q_SLOTS:
         const Reply shelf = s.get("/books", a.token);
         QVERIFY2(shelf.accepted(), shelf.raw.c_str());
         const QJsonArray list = shelf.obj().value("list").toArray();
-        QVERIFY(list.size() >= 6);
+        QVERIFY(list.size() >= 12);
         QCOMPARE(catalogue.size(), list.size());
+        QHash<QString, QString> introEnds;  // last sentence of an introduction -> its book
         for (const auto &card : list) {
             const QString id = card.toObject().value("id").toString();
             const Reply r = s.get("/books/" + id.toStdString(), a.token);
@@ -846,6 +939,12 @@ private Q_SLOTS:
             checkText(book.value("subtitle").toString(), id);
             checkEnglish(book.value("titleEn").toString(), id);
             checkText(source.value("introText").toString(), id + " intro");
+            // Each introduction ends with a sentence of its own.
+            static const QRegularExpression sentenceEnd(QStringLiteral("(?<=[。！？])"));
+            const QStringList introSentences = source.value("introText").toString().split(sentenceEnd, Qt::SkipEmptyParts);
+            QVERIFY2(!introSentences.isEmpty() && !introEnds.contains(introSentences.last()),
+                     qPrintable(id + ": the introduction ends like " + introEnds.value(introSentences.value(introSentences.size() - 1))));
+            introEnds.insert(introSentences.last(), id);
             checkReading(source.value("introText").toString(), source.value("introSpeech").toString(), {}, id + " intro");
             const QJsonArray pages = book.value("pages").toArray();
             const QJsonArray sourcePages = source.value("pages").toArray();

@@ -110,8 +110,8 @@ private Q_SLOTS:
         QCOMPARE(rec.value("confidence").toDouble(), 0.5);
         QVERIFY(rec.value("studyPlan").isObject());
         QCOMPARE(rec.value("studyPlan").toObject().value("currentLevel").toString(), QStringLiteral("L1"));
-        // The books a child can read without any character learned.
-        QCOMPARE(texts(rec.value("books"), "title"), (QStringList{QStringLiteral("太阳早上好"), QStringLiteral("数一数")}));
+        // No book opens before the child can read most of it.
+        QVERIFY(rec.value("books").toArray().isEmpty());
     }
 
     // Each figure moves exactly as the records arrive, and a repeated eventId counts nothing twice.
@@ -177,10 +177,13 @@ private Q_SLOTS:
         QCOMPARE(obj(f, "/stats/overview").value("booksRead").toInt(), 1);
         QCOMPARE(unlocked(f), (QSet<QString>{"first_char", "first_game", "first_book"}));
         QCOMPARE(obj(f, "/stats/overview").value("achievements").toInt(), 3);
-        // A book read is no longer recommended.
+        // With enough characters learned the first books open, in shelf order; a book read is no longer recommended.
+        for (int id = 1201; id <= 1440; ++id) QVERIFY(review(f, id, true).accepted());
+        QCOMPARE(texts(obj(f, "/ai/recommend").value("books"), "title"),
+                 (QStringList{QStringLiteral("太阳早上好"), QStringLiteral("我爱我的家"), QStringLiteral("下雨了")}));
         QVERIFY(s->post("/books/read", reading(f, "good-morning-sun"), f.a.token).accepted());
         QVERIFY(!texts(obj(f, "/ai/recommend").value("books"), "title").contains(QStringLiteral("太阳早上好")));
-        QVERIFY(texts(obj(f, "/ai/recommend").value("books"), "title").contains(QStringLiteral("数一数")));
+        QVERIFY(texts(obj(f, "/ai/recommend").value("books"), "title").contains(QStringLiteral("我爱我的家")));
 
         // Everything agrees on what learned means.
         const int learned = obj(f, "/stats/overview").value("totalLearned").toInt();
