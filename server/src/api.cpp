@@ -85,7 +85,7 @@ void dispatch(const Request &req, Response &res) {
         } catch (const ApiError &e) {
             fail(res, e.status, e.code, e.message);
         } catch (const DbError &e) {
-            const bool busy = e.rc == SQLITE_BUSY || e.rc == SQLITE_LOCKED;
+            const bool busy = e.busy;
             logLine(std::string("database error on ") + req.method + " " + req.path + ": " + e.what());
             fail(res, busy ? 503 : 500, "INTERNAL_ERROR", messageForStatus(busy ? 503 : 500));
         } catch (const std::exception &e) {
@@ -206,7 +206,8 @@ std::optional<QJsonObject> appliedEvent(const char *endpoint, int64_t child, con
 }
 
 void registerEvent(const char *endpoint, int64_t child, const QString &eventId, const QJsonObject &result) {
-    Stmt s = db().prepare("INSERT INTO applied_events(endpoint, child_id, event_id, result, applied_at) VALUES(?, ?, ?, ?, ?)");
+    Stmt s = db().prepare("INSERT INTO applied_events(endpoint, child_id, event_id, result, applied_at) VALUES(?, ?, ?, ?, ?) "
+                          "ON CONFLICT(endpoint, child_id, event_id) DO NOTHING");
     s.bind(1, QString::fromLatin1(endpoint)).bind(2, child).bind(3, eventId).bind(4, QString::fromUtf8(compactJson(result))).bind(5, nowMs()).run();
 }
 

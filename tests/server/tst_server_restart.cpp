@@ -11,6 +11,8 @@
 
 using namespace harness;
 
+constexpr int64_t kSchemaSteps = 5;  // the server's schema steps
+
 class ServerRestart : public QObject {
     Q_OBJECT
 
@@ -210,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QStringLiteral(MINGTU_SERVER_FIXTURES "/landed-server.sqlite3"), dir + "/mingtu.sqlite3"));
         QFile::setPermissions(dir + "/mingtu.sqlite3", QFile::ReadOwner | QFile::WriteOwner);
         Server s(dir);
-        QCOMPARE(s.count("PRAGMA user_version", 0), 3);
+        QCOMPARE(s.schemaVersion(), kSchemaSteps);
         const Reply login = s.post("/users/login", {{"username", "landed@example.com"}, {"password", "landed-pass-1"}});
         QVERIFY2(login.accepted(), login.raw.c_str());
         const QString token = login.obj().value("token").toString();
@@ -237,7 +239,7 @@ private Q_SLOTS:
         // The new table works, and a second start leaves the schema as it is.
         QVERIFY(s.post("/ai/placement-test/complete", {{"childId", 1}, {"correctCount", 18}, {"totalQuestions", 20}, {"skipped", false}}, token).accepted());
         s.restart();
-        QCOMPARE(s.count("PRAGMA user_version", 0), 3);
+        QCOMPARE(s.schemaVersion(), kSchemaSteps);
         QCOMPARE(s.count("SELECT COUNT(*) FROM placement_results WHERE child_id = ?", 1), 1);
         QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ?", 1), 5);
     }
