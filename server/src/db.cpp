@@ -358,6 +358,7 @@ Db::Db(const std::string &target) {
         }
         PQsetNoticeProcessor(pg_, ignoreNotice, nullptr);
         exec("SET client_min_messages = warning");
+        exec("SET lock_timeout = 4000");  // as long as SQLite waits for its lock, then 503
         return;
     }
     const int rc = sqlite3_open_v2(target.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -204,6 +204,32 @@ private Q_SLOTS:
         QVERIFY(streak3);
     }
 
+    // Failed sign-ins live in the database: a name longer than any address is never stored, a lock
+    // outlasts a restart, and failures older than the window leave when the next one comes.
+    void signInFailuresAreBounded() {
+        Server s;
+        const Server::Account a = s.registerAccount("bounded@example.com");
+        const auto stored = [&] { return s.count("SELECT COUNT(*) FROM login_failures WHERE ? >= 0", 0); };
+        struct Case {
+            const char *name;
+            QString username;
+            int64_t storedAfter;
+        };
+        const QString longest = QString(242, 'x') + "@example.com";  // 254 characters, the longest address
+        for (const Case &c : {Case{"half a megabyte", QString(500000, 'a'), 0}, Case{"one past the longest", "y" + longest, 0},
+                              Case{"the longest address", longest, 1}, Case{"the same name again", longest.toUpper(), 2}}) {
+            QCOMPARE(s.post("/users/login", {{"username", c.username}, {"password", "wrong-password"}}).status, 400);
+            QVERIFY2(stored() == c.storedAfter, c.name);
+        }
+        for (int i = 0; i < 5; ++i) s.post("/users/login", {{"username", a.email}, {"password", "wrong-password"}});
+        s.restart();
+        QCOMPARE(s.post("/users/login", {{"username", a.email}, {"password", "secret-pass-1"}}).status, 429);
+        s.restart({"--clock-shift-seconds", "960"});  // 16 minutes on: the window has passed
+        QVERIFY(s.post("/users/login", {{"username", a.email}, {"password", "secret-pass-1"}}).accepted());
+        QCOMPARE(s.post("/users/login", {{"username", "late@example.com"}, {"password", "wrong-password"}}).status, 400);
+        QCOMPARE(stored(), 1);
+    }
+
     // A data folder written by the server before the statistics tables opens and keeps everything.
     void landedDataFolderUpgrades() {
         QTemporaryDir tmp;
