@@ -15,15 +15,16 @@ work=$(mktemp -d /tmp/mingtu-speed.XXXXXX)
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
-start() {  # binary data-dir -> prints the port
+start() {  # binary data-dir -> sets $port (not in a subshell: the pid must reach stop_all)
+  rm -f "$2.port"
   "$1" --port 0 --data-dir "$2" --password-iterations 100000 >"$2.port" 2>"$2.log" &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$2.port" ] && break; sleep 0.1; done
-  head -1 "$2.port"
+  port=$(head -1 "$2.port")
 }
 stop_all() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done; pids=(); }
 
-port=$(start "$old" "$work/seed")
+start "$old" "$work/seed"
 node bench/seed-server.mjs --port "$port" --data-dir "$work/seed" --children "$children" --records "$records" --out "$work/targets.txt" >/dev/null
 stop_all
 cp -a "$work/seed" "$work/old"
@@ -32,10 +33,9 @@ cp -a "$work/seed" "$work/new"
 run() {  # name binary dir mode connections requests [target args...]
   local name=$1 bin=$2 dir=$3 mode=$4 conns=$5 reqs=$6
   shift 6
-  local p
-  p=$(start "$bin" "$dir")
+  start "$bin" "$dir"
   printf '%-4s ' "$name"
-  "$load" --port "$p" --ca "$dir/tls/ca.pem" --mode "$mode" --connections "$conns" --requests "$reqs" "$@" || true
+  "$load" --port "$port" --ca "$dir/tls/ca.pem" --mode "$mode" --connections "$conns" --requests "$reqs" "$@" || true
   stop_all
 }
 for round in 1 2; do

@@ -94,6 +94,7 @@ bool copySqliteToPostgres(const std::string &sqlitePath, const std::string &url,
         for (const char *t : dataTables()) copyTable(from.sqliteHandle(), to, t, texts);
         tx.commit();
     }
+    to.exec("ANALYZE");  // the planner learns the tables' sizes before the first request
     bool same = true;
     for (const char *t : dataTables()) {
         const int64_t a = countRows(from, t), b = countRows(to, t);
