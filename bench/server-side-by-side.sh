@@ -34,6 +34,9 @@ data=$work/data
 start seed --data-dir "$data"
 t0=$(date +%s)
 node bench/seed-server.mjs --port "$port" --data-dir "$data" --children "$children" --records "$records" --out "$work/targets.txt" >/dev/null
+# Every child's plan of today is made once before the runs, so that the plan runs measure reads.
+"$load" --port "$port" --ca "$data/tls/ca.pem" --mode plan --connections 8 --requests "$(wc -l <"$work/targets.txt")" \
+  --targets "$work/targets.txt" >/dev/null
 read -r token child user < "$work/targets.txt"
 curl -s --cacert "$data/tls/ca.pem" -H "Authorization: Bearer $token" "https://127.0.0.1:$port/api/v1/stats/overview?childId=$child" >"$work/floor.json"
 stop_all

@@ -85,6 +85,7 @@ void moveRecordsToNewCurriculum(Db &d, const QByteArray &oldDocument, const Cont
     QJsonArray retiredProgress, retiredLearning;
     moveTable(d, kProgress, old, fresh, retiredProgress);
     moveTable(d, kLearningRecords, old, fresh, retiredLearning);
+    refillLearningDays(d);  // the records of departed characters no longer count
     if (!retiredProgress.isEmpty() || !retiredLearning.isEmpty()) {
         const QJsonObject kept{{QStringLiteral("progress"), retiredProgress}, {QStringLiteral("learningRecords"), retiredLearning}};
         const QString key = QStringLiteral("retired_records/") + root.value(QLatin1String("curriculumVersion")).toString();

@@ -16,6 +16,12 @@ namespace mingtu {
 namespace {
 std::string g_target;
 
+// learning_days made again from the learning records.
+#define MINGTU_FILL_LEARNING_DAYS                                                                                   \
+    "INSERT INTO learning_days(child_id, day, stars, answers, correct, seconds, reviews) "                        \
+    "SELECT child_id, day, SUM(earned_stars), COUNT(*), SUM(is_correct), SUM(duration_seconds), SUM(is_review) " \
+    "FROM learning_records GROUP BY child_id, day;"
+
 // Schema steps; step i brings the schema from version i to i+1. Never edit a released step, add a new one
 // at the end. Written for SQLite; postgresDdl() gives PostgreSQL the same tables.
 const char *const kMigrations[] = {
@@ -143,10 +149,7 @@ CREATE TABLE learning_days(
   seconds INTEGER NOT NULL,
   reviews INTEGER NOT NULL,
   PRIMARY KEY(child_id, day)) WITHOUT ROWID;
-INSERT INTO learning_days(child_id, day, stars, answers, correct, seconds, reviews)
-  SELECT child_id, day, SUM(earned_stars), COUNT(*), SUM(is_correct), SUM(duration_seconds), SUM(is_review)
-  FROM learning_records GROUP BY child_id, day;
-)SQL",
+)SQL" MINGTU_FILL_LEARNING_DAYS,
     // Failed sign-ins of the last window, shared by every server over the database.
     R"SQL(
 CREATE TABLE login_failures(
@@ -437,6 +440,8 @@ void Db::begin(const std::string &scope) {
     }
     exec("BEGIN");
     if (scope.empty()) {
+        // Only start-up and maintenance write without a scope: they wait as long as another server's upgrade takes.
+        exec("SET LOCAL lock_timeout = 0");
         exec("SELECT pg_advisory_xact_lock(7001, 0)");
         return;
     }
@@ -450,6 +455,11 @@ void Db::rollback() noexcept {
     } else {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+}
+
+void refillLearningDays(Db &d) {
+    d.exec("DELETE FROM learning_days");
+    d.exec(MINGTU_FILL_LEARNING_DAYS);
 }
 
 std::string childScope(int64_t child) { return "child:" + std::to_string(child); }

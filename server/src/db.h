@@ -85,8 +85,9 @@ public:
     Stmt prepare(const char *sql);
     void exec(const char *sql);
     // Opens a writing transaction. SQLite takes its one write lock at once; PostgreSQL takes an advisory
-    // lock: exclusive over everything without a scope, or shared with an exclusive one for the scope
-    // (a child's or an account's rows), so writers of one family never interleave and others run alongside.
+    // lock: exclusive over everything without a scope (start-up and maintenance, waiting without a limit),
+    // or shared with an exclusive one for the scope (a child's or an account's rows), so writers of one
+    // family never interleave and others run alongside.
     void begin(const std::string &scope);
     void rollback() noexcept;
 
@@ -137,6 +138,9 @@ void migrate(Db &d);
 // The schema step a database is at, and the number of steps this build knows.
 int schemaVersion(Db &d);
 int schemaSteps();
+
+// Makes the per-day learning figures again from the records, after records were moved or removed.
+void refillLearningDays(Db &d);
 
 // The tables every copy carries, in an order that satisfies their references.
 const std::vector<const char *> &dataTables();

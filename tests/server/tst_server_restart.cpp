@@ -148,6 +148,7 @@ private Q_SLOTS:
         QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ? AND char_id = 1500", child), 0);
         QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ?", child), 4);
         QCOMPARE(s.count("SELECT COUNT(*) FROM progress WHERE child_id = ?", child), 3);
+        QCOMPARE(s.get("/stats/daily?" + childQuery, a.token).obj().value("answers").toInt(), 4);  // 山's answer left with it
         QCOMPARE(s.count("SELECT COUNT(*) FROM meta WHERE key = 'retired_records/cur-earlier' AND value LIKE '%鼎%' AND ? > 0", child), 1);
         QVERIFY(byChar.value(lastChar).isEmpty());
 
