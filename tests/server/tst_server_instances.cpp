@@ -142,6 +142,24 @@ private Q_SLOTS:
         QCOMPARE(p.b.post("/users/login", {{"username", acc.email}, {"password", "secret-pass-1"}}).status, 429);
     }
 
+    // A database connection that PostgreSQL drops (a restart, a failover) costs at most the request that met
+    // it, answered 503 in the envelope; the next request gets a new connection.
+    void droppedConnectionsAreMadeAgain() {
+        Server s;
+        const Server::Account acc = s.registerAccount("dropped@example.com");
+        const int child = s.createChild(acc);
+        QVERIFY(s.get("/users/children", acc.token).accepted());
+        const auto dropped = pgQuery(s.database(), "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                                   "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        QVERIFY(dropped && std::stoi(*dropped) >= 1);
+        const Reply first = s.get("/users/children", acc.token);
+        QVERIFY2(first.accepted() || (first.status == 503 && first.isEnvelope()), first.raw.c_str());
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(s.get("/users/children", acc.token).accepted());
+            QVERIFY(s.post("/games/record", gameRecord(acc.userId, child, uuid()), acc.token).accepted());
+        }
+    }
+
     // copy-to moves a family server's SQLite data into PostgreSQL, every table with its count, and the
     // server on PostgreSQL answers as the one on SQLite did.
     void sqliteDataCopiesWithCounts() {
