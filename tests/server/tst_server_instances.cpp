@@ -29,6 +29,22 @@ QJsonObject gameRecord(int user, int child, const QString &eventId) {
             {"gameId", "find_char"}, {"score", 7}, {"correct", 7}, {"total", 10}, {"duration", 45}};
 }
 
+// A name with the characters a copy must escape.
+const QString kOddName = QStringLiteral("豆\\豆\t2");
+
+// The first column of the first row, read from a SQLite file.
+std::string sqliteText(const QString &file, const char *sql) {
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *s = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        out.assign(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)), static_cast<size_t>(sqlite3_column_bytes(s, 0)));
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
 // Every child-scoped read a parent's device makes, as one object per path.
 QJsonObject readsOf(Server &s, const QString &token, int child) {
     QJsonObject out;
@@ -176,6 +192,7 @@ private Q_SLOTS:
             QVERIFY(s.database().isEmpty());
             acc = s.registerAccount("moving@example.com");
             child = s.createChild(acc);
+            s.createChild(acc, kOddName);
             const QJsonObject plan = planOf(s, acc.token, child);
             const QList<int> ids = ints(task(plan, "learn").value("charIds"));
             QVERIFY(s.post("/characters/learn", firstLearning(plan, acc.userId, ids[0], true), acc.token).accepted());
@@ -203,13 +220,17 @@ private Q_SLOTS:
             const char *table;
             int rows;
         };
-        for (const Expect &e : {Expect{"accounts", 1}, {"tokens", 1}, {"children", 1}, {"progress", 1}, {"plans", 1},
+        for (const Expect &e : {Expect{"accounts", 1}, {"tokens", 1}, {"children", 2}, {"progress", 1}, {"plans", 1},
                                 {"applied_events", 3}, {"learning_records", 1}, {"game_records", 1}, {"book_records", 1},
                                 {"placement_results", 1}, {"learning_days", 1}, {"login_failures", 1}, {"content", 1}}) {
             const QString line = QStringLiteral("%1: %2 rows in SQLite, %2 in PostgreSQL\n").arg(e.table).arg(e.rows);
             QVERIFY2(report.contains(line), qPrintable(line + report));
         }
         QVERIFY(!report.contains("MISMATCH"));
+        // The curriculum document (lines, quotes) came over character for character.
+        const std::string document = sqliteText(dir + "/mingtu.sqlite3", "SELECT document FROM content");
+        QVERIFY(document.size() > 1000 && document.find('\n') != std::string::npos);
+        QVERIFY(pgQuery(database, "SELECT document FROM content") == document);
         // A second copy would mix two families' data: refused.
         QCOMPARE(copy(&report), 1);
         QVERIFY2(report.contains("already holds"), qPrintable(report));
@@ -218,10 +239,13 @@ private Q_SLOTS:
         Server s(dir, {"--database", url});
         qputenv("MINGTU_TEST_ENGINE", "postgresql");
         QCOMPARE(readsOf(s, acc.token, child), before);  // the old token works, the figures are the same
+        const QJsonArray children = s.get("/users/children", acc.token).data().toArray();
+        QCOMPARE(children.size(), 2);
+        QCOMPARE(children[1].toObject().value("name").toString(), kOddName);
         const Reply login = s.post("/users/login", {{"username", acc.email}, {"password", "secret-pass-1"}});
         QVERIFY2(login.accepted(), login.raw.c_str());  // salt and hash came over byte for byte
         // New rows take ids after the copied ones.
-        QCOMPARE(s.createChild(acc, "老二"), child + 1);
+        QCOMPARE(s.createChild(acc, "老二"), child + 2);
         QVERIFY(s.post("/games/record", gameRecord(acc.userId, child, uuid()), acc.token).accepted());
         QCOMPARE(s.get("/games/stats?childId=" + std::to_string(child), acc.token).obj().value("totalGames").toInt(), 2);
     }
