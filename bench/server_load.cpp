@@ -2,6 +2,8 @@
 //   mingtu-server-load --port N --ca PATH --token T --child C --mode plan|overview|books|learn --requests 20000 --connections 8
 //   mingtu-server-load --port N --ca PATH --targets FILE --mode overview ...   (FILE: "token childId userId" lines,
 //                                                                              made by bench/seed-server.mjs; requests go round the children)
+//   --ports N,M,...   spreads the connections over several servers in turn (instead of --port)
+//   --mode file --path /floor.json   plain GETs of one path without a token (a static file server as the floor)
 // Prints requests per second and latency percentiles.
 #include <httplib.h>
 
@@ -30,6 +32,7 @@ const Read kReads[] = {
     {"plan", "/api/v1/daily-plans/current", true},
     {"overview", "/api/v1/stats/overview", true},
     {"books", "/api/v1/books", false},
+    {"file", "", false},  // the path given with --path
 };
 
 struct Target {
@@ -39,11 +42,17 @@ struct Target {
 }  // namespace
 
 int main(int argc, char **argv) {
-    int port = 0, connections = 8, requests = 20000;
-    std::string ca, token, child, mode = "plan", plan, user, targetsFile;
+    int connections = 8, requests = 20000;
+    std::vector<int> ports;
+    std::string ca, token, child, mode = "plan", plan, user, targetsFile, filePath;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i], v = argv[i + 1];
-        if (k == "--port") port = std::atoi(v.c_str());
+        if (k == "--port") ports = {std::atoi(v.c_str())};
+        else if (k == "--ports") {
+            ports.clear();
+            std::istringstream list(v);
+            for (std::string p; std::getline(list, p, ',');) ports.push_back(std::atoi(p.c_str()));
+        } else if (k == "--path") filePath = v;
         else if (k == "--ca") ca = v;
         else if (k == "--token") token = v;
         else if (k == "--child") child = v;
@@ -64,11 +73,14 @@ int main(int argc, char **argv) {
         }
     } else if (!token.empty() && !child.empty()) {
         targets.push_back({token, child, user});
+    } else if (mode == "file") {
+        targets.push_back({});
     }
     const Read *read = nullptr;
     for (const Read &r : kReads)
         if (mode == r.mode) read = &r;
-    if (port <= 0 || targets.empty() || requests <= 0 || requests > 1000000 || (!read && mode != "learn")) {
+    const bool portsOk = !ports.empty() && std::all_of(ports.begin(), ports.end(), [](int p) { return p > 0; });
+    if (!portsOk || targets.empty() || (mode == "file" && filePath.empty()) || requests <= 0 || requests > 1000000 || (!read && mode != "learn")) {
         std::fprintf(stderr, "usage: see the comment at the top of server_load.cpp\n");
         return 2;
     }
@@ -80,7 +92,7 @@ int main(int argc, char **argv) {
     std::vector<std::thread> threads;
     for (int t = 0; t < connections; ++t)
         threads.emplace_back([&, t] {
-            httplib::SSLClient cli("127.0.0.1", port);
+            httplib::SSLClient cli("127.0.0.1", ports[static_cast<size_t>(t) % ports.size()]);
             cli.set_ca_cert_path(ca.c_str());
             cli.enable_server_certificate_verification(true);
             cli.set_keep_alive(true);
@@ -93,6 +105,7 @@ int main(int argc, char **argv) {
                 const httplib::Headers headers{{"Authorization", "Bearer " + target.token}, {"Accept", "application/json"}};
                 const auto t0 = std::chrono::steady_clock::now();
                 auto send = [&]() -> httplib::Result {
+                    if (read && !*read->path) return cli.Get(filePath);
                     if (read) return cli.Get(std::string(read->path) + (read->childScoped ? "?childId=" + child : ""), headers);
                     // Review answers: a new eventId each, so every request is a real write.
                     const std::string body = "{\"eventId\":\"load-" + std::to_string(t) + "-" + std::to_string(i) + "-" + std::to_string(rng()) +

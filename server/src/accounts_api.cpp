@@ -5,9 +5,6 @@
 
 #include <QRegularExpression>
 
-#include <deque>
-#include <mutex>
-#include <unordered_map>
 
 namespace mingtu {
 
@@ -22,38 +19,38 @@ constexpr int kLoginFailures = 5;
 constexpr int64_t kLoginWindowMs = 15 * 60 * 1000;
 constexpr int kMaxChildren = 20;
 
-// ---------------------------------------------------------------- rate limits (in memory)
+constexpr qsizetype kMaxEmailLength = 254;
 
-class RateLimiter {
-public:
-    bool blocked(const std::string &key, int limit, int64_t windowMs) {
-        std::lock_guard lock(mu_);
-        auto &q = hits_[key];
-        const int64_t now = nowMs();
-        while (!q.empty() && q.front() <= now - windowMs) q.pop_front();
-        return static_cast<int>(q.size()) >= limit;
-    }
-    void hit(const std::string &key) {
-        std::lock_guard lock(mu_);
-        hits_[key].push_back(nowMs());
-    }
-    void clear(const std::string &key) {
-        std::lock_guard lock(mu_);
-        hits_.erase(key);
-    }
+// ---------------------------------------------------------------- failed sign-ins (in the database)
 
-private:
-    std::mutex mu_;
-    std::unordered_map<std::string, std::deque<int64_t>> hits_;
-};
+// Failures of the last window per username, in the database so that every server over it counts the
+// same; each failure also drops the failures older than the window, so the table holds one window.
+bool loginBlocked(Db &d, const QString &user) {
+    Stmt s = d.prepare("SELECT COUNT(*) FROM login_failures WHERE username = ? AND failed_at > ?");
+    s.bind(1, user).bind(2, nowMs() - kLoginWindowMs);
+    return s.step() && s.i64(0) >= kLoginFailures;
+}
 
-RateLimiter g_loginFailures;
+void noteLoginFailure(Db &d, const QString &user) {
+    const int64_t now = nowMs();
+    {
+        Stmt s = d.prepare("DELETE FROM login_failures WHERE failed_at <= ?");
+        s.bind(1, now - kLoginWindowMs).run();
+    }
+    Stmt s = d.prepare("INSERT INTO login_failures(username, failed_at) VALUES(?, ?)");
+    s.bind(1, user).bind(2, now).run();
+}
+
+void clearLoginFailures(Db &d, const QString &user) {
+    Stmt s = d.prepare("DELETE FROM login_failures WHERE username = ?");
+    s.bind(1, user).run();
+}
 
 // ---------------------------------------------------------------- accounts
 
 bool validEmail(const QString &e) {
     thread_local const QRegularExpression re(QStringLiteral(R"(^[A-Za-z0-9._%+\-]+@[A-Za-z0-9\-]+(\.[A-Za-z0-9\-]+)*\.[A-Za-z]{2,}$)"));
-    return e.size() <= 254 && re.match(e).hasMatch();
+    return e.size() <= kMaxEmailLength && re.match(e).hasMatch();
 }
 
 QString normalEmail(const QString &raw) { return raw.trimmed().toLower(); }
@@ -76,10 +73,10 @@ void login(const Request &req, Response &res) {
     const QString user = normalEmail(b.requireText("username"));
     const QString password = b.requireText("password");
     if (user.isEmpty() || password.isEmpty()) badRequest(QStringLiteral("请输入账号和密码"));
-    const std::string key = toStd(user);
-    if (g_loginFailures.blocked(key, kLoginFailures, kLoginWindowMs))
-        throw ApiError(429, "RATE_LIMITED", QStringLiteral("登录失败次数过多，请15分钟后再试"));
+    // A name longer than any address is no account's: refused before it is counted or stored.
+    if (user.size() > kMaxEmailLength) throw ApiError(400, "VALIDATION_FAILED", QStringLiteral("账号或密码错误"));
     Db &d = db();
+    if (loginBlocked(d, user)) throw ApiError(429, "RATE_LIMITED", QStringLiteral("登录失败次数过多，请15分钟后再试"));
     int64_t account = 0;
     std::string salt, hash;
     int iterations = options().passwordIterations;
@@ -96,10 +93,10 @@ void login(const Request &req, Response &res) {
     // An unknown account costs the same time as a wrong password.
     const std::string computed = pbkdf2(toStd(password), account ? salt : std::string(16, 'x'), iterations);
     if (account == 0 || !constantTimeEqual(computed, hash)) {
-        g_loginFailures.hit(key);
+        noteLoginFailure(d, user);
         throw ApiError(400, "VALIDATION_FAILED", QStringLiteral("账号或密码错误"));
     }
-    g_loginFailures.clear(key);
+    clearLoginFailures(d, user);
     ok(res, issueToken(d, account));
 }
 
@@ -118,7 +115,7 @@ void sendCode(const Request &req, Response &res) {
         return std::string(buf);
     }();
     {
-        Transaction tx(d);
+        Transaction tx(d, "email:" + toStd(email));
         {
             Stmt s = d.prepare("SELECT 1 FROM accounts WHERE email = ?");
             s.bind(1, email);
@@ -130,7 +127,9 @@ void sendCode(const Request &req, Response &res) {
             if (s.step() && now - s.i64(0) < kCodeIntervalMs)
                 throw ApiError(429, "RATE_LIMITED", QStringLiteral("验证码发送过于频繁，请60秒后再试"));
         }
-        Stmt s = d.prepare("INSERT OR REPLACE INTO email_codes(email, code_hash, sent_at, expires_at, attempts) VALUES(?, ?, ?, ?, 0)");
+        Stmt s = d.prepare("INSERT INTO email_codes(email, code_hash, sent_at, expires_at, attempts) VALUES(?, ?, ?, ?, 0) "
+                          "ON CONFLICT(email) DO UPDATE SET code_hash = excluded.code_hash, sent_at = excluded.sent_at, "
+                          "expires_at = excluded.expires_at, attempts = 0");
         s.bind(1, email).bind(2, std::string_view(sha256(toStd(email) + ":" + code))).bind(3, now).bind(4, now + kCodeLifetimeMs).run();
         tx.commit();
     }
@@ -155,7 +154,7 @@ void registerEmail(const Request &req, Response &res) {
     const std::string salt = randomBytes(16);
     const std::string hash = pbkdf2(toStd(password), salt, options().passwordIterations);
     Db &d = db();
-    Transaction tx(d);
+    Transaction tx(d, "email:" + toStd(email));
     {
         Stmt s = d.prepare("SELECT 1 FROM accounts WHERE email = ?");
         s.bind(1, email);
@@ -185,11 +184,14 @@ void registerEmail(const Request &req, Response &res) {
         Stmt s = d.prepare("DELETE FROM email_codes WHERE email = ?");
         s.bind(1, email).run();
     }
+    int64_t account = 0;
     {
-        Stmt s = d.prepare("INSERT INTO accounts(email, nickname, pw_salt, pw_hash, pw_iterations, created_at) VALUES(?, ?, ?, ?, ?, ?)");
-        s.bind(1, email).bind(2, nickname).bind(3, std::string_view(salt)).bind(4, std::string_view(hash)).bind(5, options().passwordIterations).bind(6, nowMs()).run();
+        Stmt s = d.prepare(
+            "INSERT INTO accounts(email, nickname, pw_salt, pw_hash, pw_iterations, created_at) VALUES(?, ?, ?, ?, ?, ?) RETURNING id");
+        s.bind(1, email).bind(2, nickname).bind(3, std::string_view(salt)).bind(4, std::string_view(hash)).bind(5, options().passwordIterations).bind(6, nowMs());
+        if (s.step()) account = s.i64(0);
+        s.run();
     }
-    const int64_t account = d.lastInsertId();
     QJsonObject data = issueToken(d, account);
     tx.commit();
     logLine("account " + std::to_string(account) + " registered");
@@ -219,15 +221,19 @@ void createChild(const Request &req, Response &res) {
     const QString name = b.requireText("name").trimmed();
     if (name.isEmpty() || name.size() > 20) unprocessable(QStringLiteral("孩子名字需为1到20个字"));
     Db &d = db();
-    Transaction tx(d);
+    Transaction tx(d, accountScope(c.accountId));
     {
         Stmt s = d.prepare("SELECT COUNT(*) FROM children WHERE account_id = ?");
         s.bind(1, c.accountId);
         if (s.step() && s.i64(0) >= kMaxChildren) unprocessable(QStringLiteral("每个账号最多添加20个孩子"));
     }
-    Stmt s = d.prepare("INSERT INTO children(account_id, name, created_at) VALUES(?, ?, ?)");
-    s.bind(1, c.accountId).bind(2, name).bind(3, nowMs()).run();
-    const int64_t id = d.lastInsertId();
+    int64_t id = 0;
+    {
+        Stmt s = d.prepare("INSERT INTO children(account_id, name, created_at) VALUES(?, ?, ?) RETURNING id");
+        s.bind(1, c.accountId).bind(2, name).bind(3, nowMs());
+        if (s.step()) id = s.i64(0);
+        s.run();
+    }
     tx.commit();
     ok(res, childJson(id, name));
 }

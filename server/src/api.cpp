@@ -72,6 +72,22 @@ std::vector<std::pair<std::string, void (*)()>> &resources() {
     return r;
 }
 
+// Runs the handler on this worker's connection. A PostgreSQL connection that turns out to have been
+// dropped (a restart, a failover) took nothing of the request with it: the request runs once more
+// on a new connection, so a drop costs no answer.
+void runHandler(const Route &r, const Request &req, Response &res, const std::smatch &m) {
+    try {
+        startRequest();
+        r.handler(req, res, m);
+    } catch (const DbError &e) {
+        if (!e.dropped) throw;
+        logLine(std::string("database connection lost on ") + req.method + " " + req.path + ", running it again");
+        res = Response();
+        startRequest();
+        r.handler(req, res, m);
+    }
+}
+
 void dispatch(const Request &req, Response &res) {
     const std::string method = req.method == "HEAD" ? "GET" : req.method;
     bool pathKnown = false;
@@ -85,11 +101,11 @@ void dispatch(const Request &req, Response &res) {
         // A zone is the request's own: the one of the previous request on this thread never carries over.
         setRequestZone({});
         try {
-            r.handler(req, res, m);
+            runHandler(r, req, res, m);
         } catch (const ApiError &e) {
             fail(res, e.status, e.code, e.message);
         } catch (const DbError &e) {
-            const bool busy = e.rc == SQLITE_BUSY || e.rc == SQLITE_LOCKED;
+            const bool busy = e.busy;
             logLine(std::string("database error on ") + req.method + " " + req.path + ": " + e.what());
             fail(res, busy ? 503 : 500, "INTERNAL_ERROR", messageForStatus(busy ? 503 : 500));
         } catch (const std::exception &e) {
@@ -225,7 +241,8 @@ std::optional<QJsonObject> appliedEvent(const char *endpoint, int64_t child, con
 }
 
 void registerEvent(const char *endpoint, int64_t child, const QString &eventId, const QJsonObject &result) {
-    Stmt s = db().prepare("INSERT INTO applied_events(endpoint, child_id, event_id, result, applied_at) VALUES(?, ?, ?, ?, ?)");
+    Stmt s = db().prepare("INSERT INTO applied_events(endpoint, child_id, event_id, result, applied_at) VALUES(?, ?, ?, ?, ?) "
+                          "ON CONFLICT(endpoint, child_id, event_id) DO NOTHING");
     s.bind(1, QString::fromLatin1(endpoint)).bind(2, child).bind(3, eventId).bind(4, QString::fromUtf8(compactJson(result))).bind(5, nowMs()).run();
 }
 

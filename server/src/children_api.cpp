@@ -18,6 +18,7 @@ const char *const kChildRows[] = {
     "DELETE FROM game_records WHERE child_id = ?",
     "DELETE FROM book_records WHERE child_id = ?",
     "DELETE FROM placement_results WHERE child_id = ?",
+    "DELETE FROM learning_days WHERE child_id = ?",
     "DELETE FROM children WHERE id = ?",
 };
 
@@ -45,7 +46,8 @@ void removeChild(const Request &req, Response &res, const std::smatch &m) {
     checkUser(c, queryInt(req, "userId"));
     const int64_t child = childOfPath(m);
     Db &d = db();
-    Transaction tx(d);
+    // The child's own writers wait for the removal (on PostgreSQL an advisory lock of the child).
+    Transaction tx(d, childScope(child));
     requireOwnChild(c, child);
     for (const char *sql : kChildRows) {
         Stmt s = d.prepare(sql);

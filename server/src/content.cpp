@@ -144,7 +144,8 @@ const Content &loadContent(const std::filesystem::path &file) {
         if (!storedCurriculum.isEmpty() && storedCurriculum != fresh->curriculumVersion())
             moveRecordsToNewCurriculum(d, storedDocument, *fresh);
         if (storedContent != fresh->contentVersion() || storedCurriculum != fresh->curriculumVersion()) {
-            Stmt s = d.prepare("INSERT OR REPLACE INTO content(id, curriculum_version, content_version, document) VALUES(1, ?, ?, ?)");
+            Stmt s = d.prepare("INSERT INTO content(id, curriculum_version, content_version, document) VALUES(1, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
+                "curriculum_version = excluded.curriculum_version, content_version = excluded.content_version, document = excluded.document");
             s.bind(1, fresh->curriculumVersion()).bind(2, fresh->contentVersion()).bind(3, QString::fromUtf8(document)).run();
         }
         tx.commit();

@@ -85,10 +85,11 @@ void moveRecordsToNewCurriculum(Db &d, const QByteArray &oldDocument, const Cont
     QJsonArray retiredProgress, retiredLearning;
     moveTable(d, kProgress, old, fresh, retiredProgress);
     moveTable(d, kLearningRecords, old, fresh, retiredLearning);
+    refillLearningDays(d);  // the records of departed characters no longer count
     if (!retiredProgress.isEmpty() || !retiredLearning.isEmpty()) {
         const QJsonObject kept{{QStringLiteral("progress"), retiredProgress}, {QStringLiteral("learningRecords"), retiredLearning}};
         const QString key = QStringLiteral("retired_records/") + root.value(QLatin1String("curriculumVersion")).toString();
-        Stmt s = d.prepare("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)");
+        Stmt s = d.prepare("INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
         s.bind(1, key).bind(2, QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact))).run();
     }
     // Today's plan and later ones name lessons of the old order; they are made again when asked for.

@@ -45,8 +45,7 @@ ChildFigures childFigures(int64_t child) {
 
     {
         Stmt s = d.prepare(
-            "SELECT day, SUM(earned_stars), COUNT(*), SUM(is_correct), SUM(duration_seconds), SUM(is_review) "
-            "FROM learning_records WHERE child_id = ? GROUP BY day");
+            "SELECT day, stars, answers, correct, seconds, reviews FROM learning_days WHERE child_id = ?");
         s.bind(1, child);
         while (s.step()) {
             const QString day = s.text(0);
@@ -74,7 +73,7 @@ ChildFigures childFigures(int64_t child) {
     }
 
     {
-        Stmt s = d.prepare("SELECT COUNT(*), COALESCE(SUM(duration), 0), COALESCE(SUM(day = ?), 0) FROM game_records WHERE child_id = ?");
+        Stmt s = d.prepare("SELECT COUNT(*), COALESCE(SUM(duration), 0), COALESCE(SUM(CASE WHEN day = ? THEN 1 ELSE 0 END), 0) FROM game_records WHERE child_id = ?");
         s.bind(1, today).bind(2, child);
         if (s.step()) {
             f.games = s.i64(0);

@@ -210,7 +210,7 @@ void placementComplete(const Request &req, Response &res) {
     const QString level = levelForScore(score);
     const int64_t now = nowMs();
     Db &d = db();
-    Transaction tx(d);
+    Transaction tx(d, childScope(child));
     Stmt s = d.prepare(
         "INSERT INTO placement_results(child_id, taken_at, day, correct_count, total_questions, skipped, score, result_level) "
         "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");

@@ -123,8 +123,11 @@ std::optional<Progress> loadOneProgress(int64_t child, int charId) {
 
 void saveProgress(int64_t child, int charId, const Progress &p) {
     Stmt s = db().prepare(
-        "INSERT OR REPLACE INTO progress(child_id, char_id, ef, repetitions, interval_days, next_review, first_learned_at, "
-        "correct_count, wrong_count, last_result) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        "INSERT INTO progress(child_id, char_id, ef, repetitions, interval_days, next_review, first_learned_at, "
+        "correct_count, wrong_count, last_result) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(child_id, char_id) DO UPDATE SET "
+        "ef = excluded.ef, repetitions = excluded.repetitions, interval_days = excluded.interval_days, next_review = excluded.next_review, "
+        "first_learned_at = excluded.first_learned_at, correct_count = excluded.correct_count, wrong_count = excluded.wrong_count, "
+        "last_result = excluded.last_result");
     s.bind(1, child).bind(2, charId).bind(3, p.ef).bind(4, p.repetitions).bind(5, p.interval);
     if (p.nextReview) s.bind(6, *p.nextReview); else s.bindNull(6);
     if (p.firstLearned) s.bind(7, *p.firstLearned); else s.bindNull(7);
@@ -251,7 +254,7 @@ Plan currentPlan(int64_t child) {
     const QString day = dayOf(now);
     if (auto p = loadPlanByDay(child, day)) return *p;
     Db &d = db();
-    Transaction tx(d);
+    Transaction tx(d, childScope(child));
     if (auto p = loadPlanByDay(child, day)) return *p;  // another request made it meanwhile
     Plan p = createPlan(child, day, now);
     tx.commit();

@@ -4,6 +4,7 @@
 #include "content.h"
 #include "crypto.h"
 #include "db.h"
+#include "db_copy.h"
 #include "http_server.h"
 #include "services.h"
 #include "util.h"
@@ -40,6 +41,7 @@ struct Options {
     fs::path booksFile;
     fs::path assetsDir;
     fs::path publicCaFile;
+    std::string database;  // a PostgreSQL URL; empty: SQLite in the data folder
     int threads = 8;
     int maxConnectionsPerAddress = 64;
     int utcOffsetMinutes = 480;
@@ -52,6 +54,7 @@ void usage(std::FILE *to) {
                  "Usage: mingtu-server [options]\n"
                  "  --port N                 TCP port on 127.0.0.1 (default 8443; 0 picks a free port)\n"
                  "  --data-dir PATH          data folder (default ~/.local/share/mingtu-server)\n"
+                 "  --database URL           keep the data in PostgreSQL (postgresql://...) instead of SQLite in the data folder\n"
                  "  --content PATH           curriculum file to load (default: the one built in)\n"
                  "  --books PATH             picture-book catalogue (default: the one built in)\n"
                  "  --assets PATH            folder of the book and UI pictures (default: the one built in)\n"
@@ -63,7 +66,10 @@ void usage(std::FILE *to) {
                  "  --password-iterations N  PBKDF2 iterations for new passwords (default 600000)\n"
                  "  --clock-shift-seconds N  testing aid: run the clock N seconds ahead (or behind)\n"
                  "  --version                print the version and stop\n"
-                 "The bound port is printed as the first line of standard output.\n");
+                 "The bound port is printed as the first line of standard output.\n"
+                 "\n"
+                 "Usage: mingtu-server copy-to postgresql://... [--data-dir PATH]\n"
+                 "  copies the data folder's SQLite data into an empty PostgreSQL database and compares the counts\n");
 }
 
 fs::path defaultDataDir() {
@@ -107,6 +113,13 @@ bool parseArgs(int argc, char **argv, Options &o) {
         };
         if (a == "--port") o.port = static_cast<int>(number("--port", 0, 65535));
         else if (a == "--data-dir") o.dataDir = value("--data-dir");
+        else if (a == "--database") {
+            o.database = value("--database");
+            if (!isPostgresUrl(o.database)) {
+                std::fprintf(stderr, "mingtu-server: --database takes a postgresql:// URL\n");
+                std::exit(2);
+            }
+        }
         else if (a == "--content") o.contentFile = value("--content");
         else if (a == "--books") o.booksFile = value("--books");
         else if (a == "--assets") o.assetsDir = value("--assets");
@@ -131,9 +144,43 @@ bool parseArgs(int argc, char **argv, Options &o) {
     return true;
 }
 
+// `copy-to URL [--data-dir PATH]`: the family server's SQLite file into PostgreSQL.
+int copyTo(int argc, char **argv) {
+    if (argc < 3 || !isPostgresUrl(argv[2])) {
+        std::fprintf(stderr, "Usage: mingtu-server copy-to postgresql://... [--data-dir PATH]\n");
+        return 2;
+    }
+    fs::path dataDir;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--data-dir" || a == "--data") && i + 1 < argc) dataDir = argv[++i];
+        else {
+            std::fprintf(stderr, "mingtu-server: unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (dataDir.empty()) dataDir = defaultDataDir();
+    const fs::path file = dataDir / "mingtu.sqlite3";
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        std::fprintf(stderr, "mingtu-server: no data in %s\n", dataDir.c_str());
+        return 1;
+    }
+    try {
+        if (!copySqliteToPostgres(file.string(), argv[2], std::cout)) return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "mingtu-server: copy failed: %s\n", e.what());
+        return 1;
+    }
+    std::cout << "copied\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    initSqlite();
+    if (argc > 1 && std::strcmp(argv[1], "copy-to") == 0) return copyTo(argc, argv);
     Options opt;
     if (!parseArgs(argc, argv, opt)) return 2;
     if (opt.dataDir.empty()) opt.dataDir = defaultDataDir();
@@ -167,7 +214,7 @@ int main(int argc, char **argv) {
         fs::permissions(opt.dataDir, fs::perms::owner_all, fs::perm_options::replace);
         const TlsFiles tls = ensureTls(opt.dataDir / "tls");
         if (!opt.publicCaFile.empty()) publishCertificate(tls.caCert, opt.publicCaFile);
-        setDatabasePath((opt.dataDir / "mingtu.sqlite3").string());
+        setDatabasePath(opt.database.empty() ? (opt.dataDir / "mingtu.sqlite3").string() : opt.database);
         migrate(db());
         const Content &ct = loadContent(opt.contentFile);
         const Books &bs = loadBooks(opt.booksFile, opt.assetsDir);

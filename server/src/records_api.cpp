@@ -64,7 +64,7 @@ void recordLearning(const Request &req, Response &res) {
     const int cid = static_cast<int>(charId);
 
     Db &d = db();
-    Transaction tx(d);
+    Transaction tx(d, childScope(h.child));
     if (const auto stored = appliedEvent(kLearnEndpoint, h.child, h.eventId)) {
         std::optional<Plan> plan;
         const QString storedPlan = stored->value(QStringLiteral("planId")).toString();
@@ -124,6 +124,14 @@ void recordLearning(const Request &req, Response &res) {
         if (plan) s.bind(10, planId); else s.bindNull(10);
         s.bind(11, stars).run();
     }
+    {
+        Stmt s = d.prepare(
+            "INSERT INTO learning_days(child_id, day, stars, answers, correct, seconds, reviews) VALUES(?, ?, ?, 1, ?, ?, ?) "
+            "ON CONFLICT(child_id, day) DO UPDATE SET stars = learning_days.stars + excluded.stars, answers = learning_days.answers + 1, "
+            "correct = learning_days.correct + excluded.correct, seconds = learning_days.seconds + excluded.seconds, "
+            "reviews = learning_days.reviews + excluded.reviews");
+        s.bind(1, h.child).bind(2, dayOf(occurredAt)).bind(3, stars).bind(4, correct ? 1 : 0).bind(5, duration).bind(6, isReview ? 1 : 0).run();
+    }
     QJsonObject stored{{QStringLiteral("earnedStars"), stars}, {QStringLiteral("nextReview"), isoUtc(*prog.nextReview)}};
     if (plan) stored.insert(QStringLiteral("planId"), planId);
     registerEvent(kLearnEndpoint, h.child, h.eventId, stored);
@@ -148,7 +156,7 @@ void completeTask(const Request &req, Response &res) {
     if (ids.isEmpty()) unprocessable(QStringLiteral("completedCharIds 不能为空"));
 
     Db &d = db();
-    Transaction tx(d);
+    Transaction tx(d, childScope(h.child));
     std::optional<Plan> plan = loadPlanById(planId);
     if (!plan || plan->childId != h.child) unprocessable(QStringLiteral("学习计划不存在"));
     if (appliedEvent(kCompleteEndpoint, h.child, h.eventId)) {
@@ -193,7 +201,7 @@ void recordGame(const Request &req, Response &res) {
     const int64_t total = b.requireInt("total", 0, 1000000);
     const int64_t duration = b.requireInt("duration", 0, 86400);
     Db &d = db();
-    Transaction tx(d);
+    Transaction tx(d, childScope(h.child));
     if (!appliedEvent(kGameEndpoint, h.child, h.eventId)) {
         Stmt s = d.prepare(
             "INSERT INTO game_records(child_id, event_id, occurred_at, day, game_id, score, correct, total, duration) "
@@ -214,7 +222,7 @@ void recordBook(const Request &req, Response &res) {
     if (bookId.isEmpty() || bookId.size() > 64) unprocessable(QStringLiteral("绘本ID无效"));
     const bool completed = b.requireBool("completed");
     Db &d = db();
-    Transaction tx(d);
+    Transaction tx(d, childScope(h.child));
     if (!appliedEvent(kBookEndpoint, h.child, h.eventId)) {
         Stmt s = d.prepare("INSERT INTO book_records(child_id, event_id, occurred_at, day, book_id, completed) VALUES(?, ?, ?, ?, ?, ?)");
         s.bind(1, h.child).bind(2, h.eventId).bind(3, occurredAt).bind(4, dayOf(occurredAt)).bind(5, bookId).bind(6, completed ? 1 : 0).run();

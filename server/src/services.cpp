@@ -128,7 +128,8 @@ fs::path Voices::produce(const fs::path &dir, const std::string &name, const QSt
     std::error_code ec;
     if (fs::exists(target, ec) && fs::file_size(target, ec) > 0) return target;
     fs::create_directories(dir);
-    const fs::path tmp = dir / (name + ".part.mp3");
+    // Servers sharing the folder may make the same voice at once: each writes its own part file.
+    const fs::path tmp = dir / (name + ".part" + std::to_string(::getpid()) + ".mp3");
     if (!synthesize(toStd(text), tmp, pace) || !fs::exists(tmp, ec) || fs::file_size(tmp, ec) == 0) {
         fs::remove(tmp, ec);
         throw std::runtime_error("voice generation failed for " + target.string());

@@ -1,9 +1,15 @@
 // Starts the real mingtu-server on a free port with a temporary data folder and talks HTTPS to it.
+// Under MINGTU_TEST_ENGINE=postgresql (scripts/with-postgres gives the cluster in MINGTU_TEST_POSTGRES)
+// each data folder gets a PostgreSQL database of its own, and a folder that holds a SQLite file is
+// first copied into it with the server's copy-to command.
 #pragma once
 
 #include <httplib.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -38,6 +44,36 @@ struct Reply {
 
 inline QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
+// True when the servers of this run keep their data in PostgreSQL.
+inline bool onPostgres() {
+    if (qEnvironmentVariable("MINGTU_TEST_ENGINE") != QLatin1String("postgresql")) return false;
+    if (qEnvironmentVariable("MINGTU_TEST_POSTGRES").isEmpty()) qFatal("MINGTU_TEST_ENGINE=postgresql without a cluster: run under scripts/with-postgres");
+    return true;
+}
+
+// One statement on a database of the test cluster; the first column of the first row, or nullopt
+// when the statement failed. `?` is the one parameter.
+inline std::optional<std::string> pgQuery(const QString &database, std::string sql, const std::string &param = {}) {
+    const std::string url = (qEnvironmentVariable("MINGTU_TEST_POSTGRES") + "/" + database).toStdString();
+    PGconn *c = PQconnectdb(url.c_str());
+    std::optional<std::string> out;
+    if (PQstatus(c) == CONNECTION_OK) {
+        int params = 0;
+        for (size_t at = sql.find('?'); at != std::string::npos; at = sql.find('?', at)) {
+            sql.replace(at, 1, "$1");
+            params = 1;
+        }
+        const char *values[] = {param.c_str()};
+        PGresult *r = PQexecParams(c, sql.c_str(), params, nullptr, values, nullptr, nullptr, 0);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_TUPLES_OK && PQntuples(r) > 0) out = std::string(PQgetvalue(r, 0, 0));
+        else if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) out = std::string();
+        PQclear(r);
+    }
+    PQfinish(c);
+    return out;
+}
+
 class Server {
 public:
     // A new data folder, or an existing one to restart on.
@@ -47,6 +83,7 @@ public:
             dataDir = tmp_->path() + "/data";
         }
         dataDir_ = dataDir;
+        if (onPostgres()) prepareDatabase();
         start(extraArgs);
     }
     ~Server() { stop(); }
@@ -56,6 +93,7 @@ public:
         proc_->setProcessChannelMode(QProcess::SeparateChannels);
         proc_->setStandardErrorFile(dataDir_ + ".log", QIODevice::Append);
         QStringList args{"--port", "0", "--data-dir", dataDir_, "--password-iterations", "100000"};
+        if (!database_.isEmpty()) args << "--database" << databaseUrl();
         args << extraArgs;
         proc_->start(QStringLiteral(MINGTU_SERVER_BINARY), args);
         if (!proc_->waitForStarted(10000)) qFatal("server did not start");
@@ -92,6 +130,9 @@ public:
 
     int port() const { return port_; }
     qint64 pid() const { return proc_ ? proc_->processId() : 0; }
+    // The PostgreSQL database of this data folder (empty on SQLite) and its URL.
+    QString database() const { return database_; }
+    QString databaseUrl() const { return qEnvironmentVariable("MINGTU_TEST_POSTGRES") + "/" + database_; }
     QString dataDir() const { return dataDir_; }
     QString caPath() const { return dataDir_ + "/tls/ca.pem"; }
 
@@ -173,8 +214,17 @@ public:
         return r.obj().value("id").toInt();
     }
 
-    // A count straight from the database file (for effects the API does not expose yet).
+    // The schema step the database is at.
+    int64_t schemaVersion() const {
+        return database_.isEmpty() ? count("PRAGMA user_version", 0) : count("SELECT version FROM schema_version", 0);
+    }
+
+    // A count straight from the database (for effects the API does not expose yet); `?` is the child.
     int64_t count(const char *sql, int64_t child) const {
+        if (!database_.isEmpty()) {
+            const auto v = pgQuery(database_, sql, std::to_string(child));
+            return v && !v->empty() ? std::stoll(*v) : -1;
+        }
         sqlite3 *db = nullptr;
         sqlite3_open_v2((dataDir_ + "/mingtu.sqlite3").toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt *s = nullptr;
@@ -189,7 +239,22 @@ public:
     }
 
 private:
+    // A database named after the data folder, so that a restart or a second server over the folder
+    // finds the same one.
+    void prepareDatabase() {
+        const QByteArray path = QFileInfo(dataDir_).absoluteFilePath().toUtf8();
+        database_ = "t_" + QCryptographicHash::hash(path, QCryptographicHash::Sha1).toHex().left(24);
+        if (pgQuery("postgres", "SELECT 1 FROM pg_database WHERE datname = '" + database_.toStdString() + "'").value_or("") == "1") return;
+        if (!pgQuery("postgres", "CREATE DATABASE " + database_.toStdString())) qFatal("cannot create the test database");
+        if (!QFile::exists(dataDir_ + "/mingtu.sqlite3")) return;
+        QProcess copy;
+        copy.setProcessChannelMode(QProcess::MergedChannels);
+        copy.start(QStringLiteral(MINGTU_SERVER_BINARY), {"copy-to", databaseUrl(), "--data-dir", dataDir_});
+        if (!copy.waitForFinished(120000) || copy.exitCode() != 0) qFatal("copy-to failed: %s", copy.readAll().constData());
+    }
+
     std::unique_ptr<QTemporaryDir> tmp_;
+    QString database_;
     QString dataDir_;
     std::unique_ptr<QProcess> proc_;
     std::unique_ptr<httplib::SSLClient> client_;

@@ -11,6 +11,8 @@
 
 using namespace harness;
 
+constexpr int64_t kSchemaSteps = 6;  // the server's schema steps
+
 class ServerRestart : public QObject {
     Q_OBJECT
 
@@ -146,6 +148,7 @@ private Q_SLOTS:
         QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ? AND char_id = 1500", child), 0);
         QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ?", child), 4);
         QCOMPARE(s.count("SELECT COUNT(*) FROM progress WHERE child_id = ?", child), 3);
+        QCOMPARE(s.get("/stats/daily?" + childQuery, a.token).obj().value("answers").toInt(), 4);  // 山's answer left with it
         QCOMPARE(s.count("SELECT COUNT(*) FROM meta WHERE key = 'retired_records/cur-earlier' AND value LIKE '%鼎%' AND ? > 0", child), 1);
         QVERIFY(byChar.value(lastChar).isEmpty());
 
@@ -202,6 +205,32 @@ private Q_SLOTS:
         QVERIFY(streak3);
     }
 
+    // Failed sign-ins live in the database: a name longer than any address is never stored, a lock
+    // outlasts a restart, and failures older than the window leave when the next one comes.
+    void signInFailuresAreBounded() {
+        Server s;
+        const Server::Account a = s.registerAccount("bounded@example.com");
+        const auto stored = [&] { return s.count("SELECT COUNT(*) FROM login_failures WHERE ? >= 0", 0); };
+        struct Case {
+            const char *name;
+            QString username;
+            int64_t storedAfter;
+        };
+        const QString longest = QString(242, 'x') + "@example.com";  // 254 characters, the longest address
+        for (const Case &c : {Case{"half a megabyte", QString(500000, 'a'), 0}, Case{"one past the longest", "y" + longest, 0},
+                              Case{"the longest address", longest, 1}, Case{"the same name again", longest.toUpper(), 2}}) {
+            QCOMPARE(s.post("/users/login", {{"username", c.username}, {"password", "wrong-password"}}).status, 400);
+            QVERIFY2(stored() == c.storedAfter, c.name);
+        }
+        for (int i = 0; i < 5; ++i) s.post("/users/login", {{"username", a.email}, {"password", "wrong-password"}});
+        s.restart();
+        QCOMPARE(s.post("/users/login", {{"username", a.email}, {"password", "secret-pass-1"}}).status, 429);
+        s.restart({"--clock-shift-seconds", "960"});  // 16 minutes on: the window has passed
+        QVERIFY(s.post("/users/login", {{"username", a.email}, {"password", "secret-pass-1"}}).accepted());
+        QCOMPARE(s.post("/users/login", {{"username", "late@example.com"}, {"password", "wrong-password"}}).status, 400);
+        QCOMPARE(stored(), 1);
+    }
+
     // A data folder written by the server before the statistics tables opens and keeps everything.
     void landedDataFolderUpgrades() {
         QTemporaryDir tmp;
@@ -210,7 +239,7 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(QStringLiteral(MINGTU_SERVER_FIXTURES "/landed-server.sqlite3"), dir + "/mingtu.sqlite3"));
         QFile::setPermissions(dir + "/mingtu.sqlite3", QFile::ReadOwner | QFile::WriteOwner);
         Server s(dir);
-        QCOMPARE(s.count("PRAGMA user_version", 0), 4);
+        QCOMPARE(s.schemaVersion(), kSchemaSteps);
         const Reply login = s.post("/users/login", {{"username", "landed@example.com"}, {"password", "landed-pass-1"}});
         QVERIFY2(login.accepted(), login.raw.c_str());
         const QString token = login.obj().value("token").toString();
@@ -237,7 +266,7 @@ private Q_SLOTS:
         // The new table works, and a second start leaves the schema as it is.
         QVERIFY(s.post("/ai/placement-test/complete", {{"childId", 1}, {"correctCount", 18}, {"totalQuestions", 20}, {"skipped", false}}, token).accepted());
         s.restart();
-        QCOMPARE(s.count("PRAGMA user_version", 0), 4);
+        QCOMPARE(s.schemaVersion(), kSchemaSteps);
         QCOMPARE(s.count("SELECT COUNT(*) FROM placement_results WHERE child_id = ?", 1), 1);
         QCOMPARE(s.count("SELECT COUNT(*) FROM learning_records WHERE child_id = ?", 1), 5);
     }
