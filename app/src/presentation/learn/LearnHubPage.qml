@@ -234,6 +234,23 @@ MtPageBackground {
 
                                         readonly property color stateColor: modelData.learned ? "#3F956C" : "#D85C15"
 
+                                        // The character's scene, in the corner the glyph leaves free.
+                                        MtPicture {
+                                            id: scene
+                                            objectName: "learn-hub-char-scene-" + card.modelData.id
+                                            anchors.top: parent.top
+                                            anchors.right: parent.right
+                                            anchors.margins: 12
+                                            width: Math.min(96, card.width - 24 - 64 - 10)
+                                            height: 64
+                                            radius: 14
+                                            roundBottom: true
+                                            fit: MtPicture.Cover
+                                            source: card.modelData.scene || ""
+                                            visible: status === MtPicture.Ready && width >= 56
+                                            Accessible.ignored: true
+                                        }
+
                                         Flow {
                                             anchors.fill: parent
                                             anchors.margins: 12
@@ -252,19 +269,9 @@ MtPageBackground {
                                                     font.weight: Font.Bold
                                                 }
                                             }
-                                            MtPicture {
-                                                objectName: "learn-hub-char-scene-" + card.modelData.id
-                                                width: 96
-                                                height: 64
-                                                radius: 14
-                                                roundBottom: true
-                                                fit: MtPicture.Cover
-                                                source: card.modelData.scene || ""
-                                                visible: status === MtPicture.Ready
-                                                Accessible.ignored: true
-                                            }
                                             Column {
-                                                width: grid.cells === 3 ? parent.width : parent.width - 74
+                                                width: grid.cells === 3 ? parent.width
+                                                     : parent.width - 74 - (scene.visible ? scene.width + 10 : 0)
                                                 spacing: 6
                                                 MtText {
                                                     text: card.modelData.pinyin
