@@ -38,8 +38,17 @@ for (const [n, line] of readFileSync(join(here, 'scenes.tsv'), 'utf8').split('\n
   if (!ch || !pictures || !layout || !seenAs) fail(`line ${n + 1} lacks a column: ${line}`);
   if (!byChar.has(ch)) fail(`${ch} (line ${n + 1}) is not taught by the curriculum`);
   if (seen.has(ch)) fail(`${ch} has two rows`);
+  if (backdrop && !['夜', '晨', '野', '室'].includes(backdrop) && !/^#[0-9A-Fa-f]{6}$/.test(backdrop)) fail(`${ch}: unknown backdrop ${backdrop}`);
   seen.add(ch);
   rows.push({ ch, pictures: [...new Intl.Segmenter('en', { granularity: 'grapheme' }).segment(pictures.replace(/\s+/g, ''))].map((s) => s.segment), layout, seenAs, backdrop });
+}
+// A picture stands for one character only: the same pictures in the same layout for a second
+// character would show two characters as one.
+const sceneOf = new Map();
+for (const row of rows) {
+  const key = `${row.pictures.join('')} ${row.layout}`;
+  if (sceneOf.has(key)) fail(`${row.ch} repeats the scene of ${sceneOf.get(key)} (${key})`);
+  sceneOf.set(key, row.ch);
 }
 
 // ---- the pictures of the set
@@ -82,6 +91,8 @@ function background(theme, backdrop, layout) {
   let b = layout === 'tile' ? { wall: '#FFF8EC' } : backdrops[theme];
   if (backdrop === '夜') b = NIGHT;
   else if (backdrop === '晨') b = DAWN;
+  else if (backdrop === '野') b = OUTDOOR;
+  else if (backdrop === '室') b = backdrops.用的;
   if (!b) fail(`no background for the theme ${theme}`);
   const parts = [];
   if (b.top) {
