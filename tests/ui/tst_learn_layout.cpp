@@ -11,6 +11,7 @@
 #include "data/local/credential_store.h"
 #include "presentation/learn/learn_session_controller.h"
 #include "presentation/shell/app_context.h"
+#include "presentation/shell/asset_network.h"
 #include "presentation/widgets/stroke_tracing_setting.h"
 #include "state/auth_notifier.h"
 #include "support/learn_server.h"
@@ -19,7 +20,9 @@
 #include "support/picture_host.h"
 #include "ui_harness.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QQuickWindow>
 #include <QUuid>
 #include <QtQml/qqmlextensionplugin.h>
@@ -306,7 +309,49 @@ private slots:
     void hubInView();
     void aServedSceneFillsTheFrame_data();
     void aServedSceneFillsTheFrame();
+    void theServersOwnSceneOfAHorse();
 };
+
+// The scene the reference server ships for 马, served by the test's server (whose authority the
+// view trusts too): the frame shows its sky above the horse. Its picture is the README's.
+void TestLearnLayout::theServersOwnSceneOfAHorse()
+{
+    QFile file(qEnvironmentVariable("MINGTU_TEST_SOURCE_DIR") + QStringLiteral("/server/content/assets/scenes/v1/9a6c.webp"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // 马 as the curriculum has it.
+    QFile content(qEnvironmentVariable("MINGTU_TEST_SOURCE_DIR") + QStringLiteral("/server/content/curriculum.json"));
+    QVERIFY(content.open(QIODevice::ReadOnly));
+    QJsonObject c = sun();
+    for (const QJsonValue &entry : QJsonDocument::fromJson(content.readAll()).object().value("characters").toArray()) {
+        if (entry.toObject().value("char").toString() != QStringLiteral("马"))
+            continue;
+        for (const char *member : {"char", "pinyin", "theme", "radical", "strokes", "ziLi", "words", "sentence"})
+            c.insert(QLatin1String(member), entry.toObject().value(QLatin1String(member)));
+    }
+    QCOMPARE(c.value("char").toString(), QStringLiteral("马"));
+    LearnLayoutEnv env(c);
+    c.insert("scene", env.server.apiBase() + QStringLiteral("/scene-9a6c.webp"));
+    env.routes->set("GET", "/characters/1", ScriptedReply::ok(c));
+    ScriptedReply picture;
+    picture.contentType = "image/webp";
+    picture.body = file.readAll();
+    env.routes->set("GET", "/scene-9a6c.webp", picture);
+    env.ui = std::make_unique<UiView>();
+    AssetNetworkFactory::install(env.ui->view.engine(), PictureHost::instance().authority + sharedTls().caCertificates());
+    QVERIFY(env.ui->load("LearnPage { userId: 3 }", defaultWindowSize()));
+    env.controller = qobject_cast<LearnSessionController *>(env.ui->root()->property("controller").value<QObject *>());
+    QVERIFY(env.controller);
+    env.controller->setAudio(env.audio.get());
+    QQuickItem *frame = nullptr;
+    QTRY_VERIFY((frame = env.item("learn-scene-frame")) && frame->property("pictureShown").toBool());
+    QTest::qWait(300);
+    const QImage shot = env.ui->grab(QStringLiteral("learn_recognize_served_scene"));
+    // The outdoor backdrop's sky, right of the horse.
+    const QPoint sky = frame->mapToScene(QPointF(frame->width() * 0.82, frame->height() * 0.32)).toPoint();
+    const QColor shown = env.ui->pixelAt(shot, sky);
+    QVERIFY2(shown.blue() > shown.red() + 20, qPrintable(shown.name()));
+    QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
+}
 
 // A character without a packaged scene shows the one the server names, from the asset host; an
 // address that fails to load leaves the frame's own gradient, and the packaged scenes stay first.

@@ -20,6 +20,9 @@ const emojiDir = join(here, 'node_modules', '@lobehub', 'fluent-emoji-flat', 'as
 const outDir = join(root, 'server', 'content', 'assets', 'scenes', 'v1');
 const W = 600;
 const H = 400;
+// The recognise step lays the character's card over the lower middle of the scene: the pictures
+// stand in the upper part, on a horizon that the card may cover.
+const CY = 140;
 
 const curriculum = JSON.parse(readFileSync(join(root, 'server', 'content', 'curriculum.json'), 'utf8'));
 const byChar = new Map(curriculum.characters.map((c) => [c.char, c]));
@@ -99,13 +102,13 @@ function background(theme, backdrop, layout) {
     parts.push(`<defs><linearGradient id="sky" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="${b.top}"/><stop offset="1" stop-color="${b.bottom}"/></linearGradient></defs>`);
     parts.push(`<rect width="${W}" height="${H}" fill="url(#sky)"/>`);
     if (b.stars) for (const [x, y, r] of [[70, 60, 2.5], [160, 110, 1.8], [260, 45, 2.2], [420, 80, 2.6], [520, 40, 1.8], [560, 130, 2.2], [40, 160, 1.6]]) parts.push(`<circle cx="${x}" cy="${y}" r="${r}" fill="#FFF6C8"/>`);
-    parts.push(`<path d="M0 300 Q120 262 250 284 T520 276 Q570 272 600 280 V400 H0 Z" fill="${b.groundFar}"/>`);
-    parts.push(`<path d="M0 330 Q150 300 300 322 T600 316 V400 H0 Z" fill="${b.ground}"/>`);
+    parts.push(`<path d="M0 238 Q120 200 250 222 T520 214 Q570 210 600 218 V400 H0 Z" fill="${b.groundFar}"/>`);
+    parts.push(`<path d="M0 268 Q150 238 300 260 T600 254 V400 H0 Z" fill="${b.ground}"/>`);
   } else {
     parts.push(`<rect width="${W}" height="${H}" fill="${b.wall}"/>`);
-    if (b.table) parts.push(`<rect y="318" width="${W}" height="82" fill="${b.table}"/><rect y="318" width="${W}" height="8" fill="#D9B68A"/>`);
-    if (b.floor) parts.push(`<rect y="330" width="${W}" height="70" fill="${b.floor}"/>`);
-    if (backdrop.startsWith('#')) parts.push(`<circle cx="300" cy="205" r="170" fill="${backdrop}" opacity="0.22"/>`);
+    if (b.table) parts.push(`<rect y="240" width="${W}" height="160" fill="${b.table}"/><rect y="240" width="${W}" height="8" fill="#D9B68A"/>`);
+    if (b.floor) parts.push(`<rect y="250" width="${W}" height="150" fill="${b.floor}"/>`);
+    if (backdrop.startsWith('#')) parts.push(`<circle cx="300" cy="150" r="150" fill="${backdrop}" opacity="0.22"/>`);
   }
   return parts.join('');
 }
@@ -117,30 +120,30 @@ function compose(row) {
   const count = /^count:(\d+)$/.exec(layout);
   if (layout === 'one') {
     if (pictures.length !== 1) fail(`${row.ch}: "one" takes one picture`);
-    out.push(placed(pictures[0], 300 - 125, 200 - 125 + 10, 250));
+    out.push(placed(pictures[0], 300 - 105, CY - 105, 210));
   } else if (layout === 'tile') {
     // A picture that is a scene of its own (a river valley, a bridge at night): large, on a plain wall.
     if (pictures.length !== 1) fail(`${row.ch}: "tile" takes one picture`);
-    out.push(placed(pictures[0], 300 - 160, 200 - 160, 320));
+    out.push(placed(pictures[0], 300 - 130, CY + 10 - 130, 260));
   } else if (count) {
     const n = Number(count[1]);
     if (pictures.length !== 1 || n < 1 || n > 10) fail(`${row.ch}: "count:N" takes one picture and 1 to 10`);
     const perRow = n <= 5 ? n : Math.ceil(n / 2);
     const lines = Math.ceil(n / perRow);
-    const size = Math.min(lines === 1 ? 150 : 110, (W - 60) / perRow - 12);
+    const size = Math.min(lines === 1 ? 130 : 100, (W - 60) / perRow - 12);
     for (let i = 0; i < n; ++i) {
       const line = Math.floor(i / perRow);
       const inLine = Math.min(perRow, n - line * perRow);
       const x = (W - inLine * size - (inLine - 1) * 12) / 2 + (i % perRow) * (size + 12);
-      const y = (H - lines * size - (lines - 1) * 14) / 2 + line * (size + 14) - 10;
+      const y = CY - (lines * size + (lines - 1) * 14) / 2 + line * (size + 14);
       out.push(placed(pictures[0], x, y, size));
     }
   } else if (layout === 'row') {
     if (pictures.length < 2 || pictures.length > 4) fail(`${row.ch}: "row" takes two to four pictures`);
-    const size = pictures.length === 2 ? 190 : pictures.length === 3 ? 160 : 125;
+    const size = pictures.length === 2 ? 170 : pictures.length === 3 ? 150 : 120;
     const gap = 20;
     const left = (W - pictures.length * size - (pictures.length - 1) * gap) / 2;
-    pictures.forEach((p, i) => out.push(placed(p, left + i * (size + gap), 200 - size / 2, size)));
+    pictures.forEach((p, i) => out.push(placed(p, left + i * (size + gap), CY - size / 2, size)));
   } else {
     fail(`${row.ch}: unknown layout ${layout}`);
   }
