@@ -217,16 +217,7 @@ private slots:
             p->ui.click(p->item("auth-mode-switch"));
         QTRY_COMPARE(p->item("auth-nickname")->isVisible(), !loginMode);
         p->item("auth-account")->forceActiveFocus(Qt::TabFocusReason);
-        QStringList reached;
-        for (qsizetype i = 0; i < order.size(); ++i) {
-            QTest::keyClick(&p->ui.view, Qt::Key_Tab);
-            QQuickItem *focus = p->ui.view.activeFocusItem();
-            // A text field's inner editor holds the focus: name the field around it.
-            while (focus && focus->objectName().isEmpty())
-                focus = focus->parentItem();
-            reached << (focus ? focus->objectName() : QString());
-        }
-        QCOMPARE(reached, order);
+        QCOMPARE(p->ui.tabThrough(int(order.size())), order);
     }
 
     // Signing in without a pointer: type into the fields, Tab to the button, Space.

@@ -173,6 +173,26 @@ public:
         return image.pixelColor(QPoint(int(p.x() * dpr), int(p.y() * dpr)));
     }
 
+    // The object names of the items Tab reaches, one per press. A text field's inner editor and
+    // a control's unnamed parts stand for the named item around them.
+    QStringList tabThrough(int presses)
+    {
+        // Keys go to the active window only (under X the view shown is not active at once).
+        if (!view.isActive()) {
+            view.requestActivate();
+            QTest::qWaitForWindowActive(&view);
+        }
+        QStringList reached;
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(&view, Qt::Key_Tab);
+            QQuickItem *focus = view.activeFocusItem();
+            while (focus && focus->objectName().isEmpty())
+                focus = focus->parentItem();
+            reached << (focus ? focus->objectName() : QString());
+        }
+        return reached;
+    }
+
     static QString accessibleName(QQuickItem *item)
     {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);

@@ -113,6 +113,11 @@ MtPageBackground {
                     focusPolicy: Qt.StrongFocus
                     Accessible.role: Accessible.Button
                     Accessible.name: controller.displayName(modelData)
+                    Accessible.description: controller.ageLine(modelData)
+                    Accessible.onPressAction: card.clicked()
+                    // Space presses it as any button; Return and Enter too.
+                    Keys.onReturnPressed: card.clicked()
+                    Keys.onEnterPressed: card.clicked()
                     onClicked: controller.select(modelData.id)
 
                     background: MtPanel {
