@@ -120,6 +120,10 @@ Item {
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 Material.foreground: AppTheme.palette.deepAccent
+                Accessible.name: text
+                // Space presses it as any button; Return and Enter too.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
                 onClicked: rules.openParent()
             }
         }

@@ -69,6 +69,8 @@ Column {
             font.family: AppTheme.fontFamily
             font.pixelSize: 14
             color: AppTheme.palette.mutedText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         T.Button {
             id: doneButton
@@ -77,10 +79,17 @@ Column {
             text: "我已跟读"
             Accessible.name: text
             focusPolicy: Qt.StrongFocus
+            // Space presses it as any button; Return and Enter too.
+            Keys.onReturnPressed: doneButton.clicked()
+            Keys.onEnterPressed: doneButton.clicked()
             implicitWidth: doneRow.implicitWidth + 32
             implicitHeight: 44
             onClicked: {
+                // The keyboard's focus moves on to the button that takes this one's place.
+                const keyboard = activeFocus
                 root.completed = true
+                if (keyboard)
+                    againButton.forceActiveFocus(Qt.TabFocusReason)
                 root.readingCompleted()
             }
             background: Rectangle {
@@ -112,6 +121,7 @@ Column {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: doneButton.text
+                        Accessible.ignored: true
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 16
                         font.bold: true
@@ -145,13 +155,21 @@ Column {
                 font.pixelSize: 16
                 font.bold: true
                 color: AppTheme.palette.ink
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         MtTextButton {
+            id: againButton
             objectName: "reading-practice-again"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "再读一次"
-            onClicked: root.completed = false
+            onClicked: {
+                const keyboard = activeFocus
+                root.completed = false
+                if (keyboard)
+                    doneButton.forceActiveFocus(Qt.TabFocusReason)
+            }
         }
     }
 }
