@@ -285,7 +285,7 @@ private slots:
     }
 
     // Tab goes through the cards in list order, then the form; a key on the second card chooses
-    // that child.
+    // that child, as does a screen reader's press.
     void keyboard()
     {
         QFETCH(int, key);
@@ -296,8 +296,12 @@ private slots:
         QCOMPARE(p->ui.tabThrough(2), (QStringList{"child-card-3", "child-card-4"}));
         QTest::keyClick(&p->ui.view, Qt::Key(key));
         QCOMPARE(p->session.auth()->state().currentChildId, std::optional<qint64>(4));
-        QCOMPARE(QAccessible::queryAccessibleInterface(p->item("child-card-3"))->text(QAccessible::Description),
-                 QStringLiteral("5 岁"));
+        // A screen reader hears the first card's age and may press it, which chooses that child.
+        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(p->item("child-card-3"));
+        QVERIFY(first && first->actionInterface());
+        QCOMPARE(first->text(QAccessible::Description), QStringLiteral("5 岁"));
+        first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(p->session.auth()->state().currentChildId, std::optional<qint64>(3));
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 

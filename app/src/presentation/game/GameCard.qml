@@ -21,6 +21,10 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: card ? card.title : ""
     Accessible.description: !card ? "" : playable ? card.description : card.needText
+    Accessible.onPressAction: if (enabled) clicked()
+    // Space presses it as any button; Return and Enter too.
+    Keys.onReturnPressed: clicked()
+    Keys.onEnterPressed: clicked()
     onClicked: opened()
 
     background: Rectangle {
