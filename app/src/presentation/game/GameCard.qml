@@ -5,7 +5,7 @@ import Mingtu
 // One game of the hub: a rounded card in the game's colours with its badge, tag, title,
 // description and play button; the whole card is one button. A game that needs more learned
 // characters says how many more in place of the play button and cannot be opened.
-AbstractButton {
+GameButton {
     id: root
     objectName: "game-card-" + (card ? card.gameId : "")
 
@@ -18,13 +18,8 @@ AbstractButton {
     hoverEnabled: true
     enabled: playable
     text: card ? card.title : ""
-    Accessible.role: Accessible.Button
     Accessible.name: card ? card.title : ""
     Accessible.description: !card ? "" : playable ? card.description : card.needText
-    Accessible.onPressAction: if (enabled) clicked()
-    // Space presses it as any button; Return and Enter too.
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     onClicked: opened()
 
     background: Rectangle {

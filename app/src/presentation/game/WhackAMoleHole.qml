@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Templates as T
 import Mingtu
 
 // One hole of the whack-a-mole field, and its one tap target: a rounded box with the hole's mouth
 // near its bottom and, when the hole holds a character, a round mole that rises out of the mouth
 // while it is up and sinks back below the mouth's edge otherwise. A tapped mole turns green or red
 // and shrinks away, and a check or a cross shows in the hole until the next wave.
-T.AbstractButton {
+GameButton {
     id: root
 
     required property int index
@@ -27,8 +26,6 @@ T.AbstractButton {
     readonly property color wrongColour: AppTheme.theme.colorScheme.error
 
     objectName: "whack-hole-" + index
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
     Accessible.name: hole.label ?? "空地鼠洞"
 
     background: Rectangle {
