@@ -4,6 +4,7 @@
 // chip, the end dialog and a replay, a voice that fails, and the screen closed in the middle of a
 // game from the hub.
 
+#include "accessibility_check.h"
 #include "core/audio/audio_player_manager.h"
 #include "core/time/clock.h"
 #include "core/time/scheduler.h"
@@ -479,6 +480,100 @@ private slots:
         QTRY_VERIFY(!s->game->waveLocked());
         s->tap(s->targetHole());
         QCOMPARE(s->game->hits(), 1);
+        QVERIFY2(s->ui->warnings.isEmpty(), qPrintable(s->ui->warnings.join('\n')));
+    }
+
+    void assistiveTechnologyReachesEveryText_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char *state : {"start", "playing", "right", "wrong", "voice failed", "over"})
+            QTest::newRow(state) << state;
+    }
+
+    // Each screen of the game: the start, a wave up, a right and a wrong tap, a voice that could
+    // not be played, and the end dialog.
+    void assistiveTechnologyReachesEveryText()
+    {
+        QFETCH(QString, state);
+        auto s = screen();
+        QVERIFY(s);
+        if (state == "voice failed") {
+            for (int i = 0; i < 6; ++i)
+                s->script.failingSources.insert(voiceOf(100 + i));
+        }
+        if (state != "start")
+            QVERIFY(s->start());
+        if (state == "voice failed") {
+            s->scheduler.advance(WhackAMoleController::kRevealMs);
+            QTRY_COMPARE(s->text("whack-instruction"), "声音没听清，请重新播放或换一题");
+        } else if (state == "playing" || state == "right") {
+            QVERIFY(s->playable());
+        } else if (state == "wrong") {
+            QVERIFY(s->playableWithDistractor());
+        }
+        if (state == "right")
+            s->tap(s->targetHole());
+        if (state == "wrong")
+            s->tap(s->wrongHole());
+        if (state == "over") {
+            QSignalSpy opened(s->endDialog(), SIGNAL(opened()));
+            s->scheduler.advance(45000);
+            QTRY_COMPARE(opened.size(), 1);
+        }
+        QVERIFY(s->settled());
+        const QStringList problems = accessibilityProblems(&s->ui->view);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QVERIFY2(s->ui->warnings.isEmpty(), qPrintable(s->ui->warnings.join('\n')));
+    }
+
+    void keyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    // A game without a pointer: Tab reaches the start button, then the two voice buttons and the
+    // nine holes in reading order; the key on the target's hole scores, on another's counts a
+    // miss; at the end Tab reaches the dialog's buttons.
+    void keyboard()
+    {
+        QFETCH(int, key);
+        auto s = screen();
+        QVERIFY(s);
+        QCOMPARE(s->ui->tabThrough(2), (QStringList{"whack-a-mole-game-back", "whack-start"}));
+        QTest::keyClick(&s->ui->view, Qt::Key(key));
+        QVERIFY(s->game->isPlaying());
+        QVERIFY(s->playableWithDistractor());
+        QStringList order{"whack-replay", "whack-change"};
+        for (int i = 0; i < WhackAMoleController::kHoles; ++i)
+            order << QStringLiteral("whack-hole-%1").arg(i);
+        s->item("whack-a-mole-game-back")->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(s->ui->tabThrough(int(order.size())), order);
+
+        const auto pressHole = [&](int index) {
+            s->hole(index)->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&s->ui->view, Qt::Key(key));
+        };
+        pressHole(s->wrongHole());
+        QCOMPARE(s->game->attempts(), 1);
+        QCOMPARE(s->game->hits(), 0);
+        s->scheduler.advance(WhackAMoleController::kWrongFeedbackMs); // the mole is up again
+        pressHole(s->targetHole());
+        QCOMPARE(s->game->hits(), 1);
+        QCOMPARE(s->game->score(), 10);
+
+        QSignalSpy opened(s->endDialog(), SIGNAL(opened()));
+        s->scheduler.advance(45000);
+        QTRY_COMPARE(opened.size(), 1);
+        QStringList reached;
+        for (int i = 0; i < 4 && !reached.contains("whack-end-again"); ++i)
+            reached << s->ui->tabThrough(1);
+        QVERIFY2(reached.contains("whack-end-again"), qPrintable(reached.join(' ')));
+        QTest::keyClick(&s->ui->view, Qt::Key(key));
+        QTRY_VERIFY(!s->endDialog()->property("visible").toBool());
+        QVERIFY(s->game->isPlaying());
         QVERIFY2(s->ui->warnings.isEmpty(), qPrintable(s->ui->warnings.join('\n')));
     }
 
