@@ -251,10 +251,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("find-char-game") && ui.item("find-char-game")->isVisible(), 5000);
         QQuickItem *stack = ui.item("game-stack");
         QTRY_VERIFY(!stack->property("busy").toBool());
-        QStringList reached;
-        for (int i = 0; i < 12 && !reached.contains("find-char-game-back"); ++i)
-            reached << ui.tabThrough(1);
-        QVERIFY2(reached.contains("find-char-game-back"), qPrintable(reached.join(' ')));
+        QCOMPARE(ui.tabTo("find-char-game-back").constLast(), QStringLiteral("find-char-game-back"));
         QTest::keyClick(&ui.view, Qt::Key_Space);
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
         QTRY_VERIFY(!stack->property("busy").toBool());

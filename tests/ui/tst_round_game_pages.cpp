@@ -860,19 +860,13 @@ private slots:
 
         for (int round = 0; round < 10; ++round) {
             const QString target = QStringLiteral("find-char-tile-%1").arg(game->target()->id);
-            QStringList reached;
-            for (int i = 0; i < 6 && !reached.contains(target); ++i)
-                reached << s->ui.tabThrough(1);
-            QVERIFY2(reached.contains(target), qPrintable(reached.join(' ')));
+            QCOMPARE(s->ui.tabTo(target, 6).constLast(), target);
             QTest::keyClick(s->window(), Qt::Key(key));
             QCOMPARE(game->score(), 10 * (round + 1));
             s->scheduler.advance(FindCharController::kCorrectDelayMs);
         }
         QTRY_VERIFY(s->dialogOpen());
-        QStringList reached;
-        for (int i = 0; i < 4 && !reached.contains("game-result-again"); ++i)
-            reached << s->ui.tabThrough(1);
-        QVERIFY2(reached.contains("game-result-again"), qPrintable(reached.join(' ')));
+        QCOMPARE(s->ui.tabTo("game-result-again", 4).constLast(), QStringLiteral("game-result-again"));
         QTest::keyClick(s->window(), Qt::Key(key));
         QTRY_VERIFY(!s->dialogVisible());
         QVERIFY(!game->isGameOver());

@@ -567,10 +567,7 @@ private slots:
         QSignalSpy opened(s->endDialog(), SIGNAL(opened()));
         s->scheduler.advance(45000);
         QTRY_COMPARE(opened.size(), 1);
-        QStringList reached;
-        for (int i = 0; i < 4 && !reached.contains("whack-end-again"); ++i)
-            reached << s->ui->tabThrough(1);
-        QVERIFY2(reached.contains("whack-end-again"), qPrintable(reached.join(' ')));
+        QCOMPARE(s->ui->tabTo("whack-end-again", 4).constLast(), QStringLiteral("whack-end-again"));
         QTest::keyClick(&s->ui->view, Qt::Key(key));
         QTRY_VERIFY(!s->endDialog()->property("visible").toBool());
         QVERIFY(s->game->isPlaying());

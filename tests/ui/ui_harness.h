@@ -193,6 +193,16 @@ public:
         return reached;
     }
 
+    // Presses Tab until the item of that object name has the focus, at most `limit` times; the
+    // names reached on the way, that one last (not there: it was never reached).
+    QStringList tabTo(const QString &objectName, int limit = 24)
+    {
+        QStringList reached;
+        while (reached.size() < limit && (reached.isEmpty() || reached.constLast() != objectName))
+            reached << tabThrough(1);
+        return reached;
+    }
+
     static QString accessibleName(QQuickItem *item)
     {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Templates as T
 import Mingtu
 
 // Shown after sign-in while no child is current: the account's children to choose from, and the
@@ -102,7 +101,7 @@ MtPageBackground {
                 objectName: "child-cards"
                 model: controller.children
 
-                delegate: T.AbstractButton {
+                delegate: MtDrawnButton {
                     id: card
                     required property var modelData
                     readonly property string key: "child-card-" + modelData.id
@@ -110,14 +109,8 @@ MtPageBackground {
                     objectName: key
                     width: list.width
                     implicitHeight: 88
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.Button
                     Accessible.name: controller.displayName(modelData)
                     Accessible.description: controller.ageLine(modelData)
-                    Accessible.onPressAction: card.clicked()
-                    // Space presses it as any button; Return and Enter too.
-                    Keys.onReturnPressed: card.clicked()
-                    Keys.onEnterPressed: card.clicked()
                     onClicked: controller.select(modelData.id)
 
                     background: MtPanel {

@@ -78,7 +78,7 @@ GameFrame {
                         color: AppTheme.palette.ink
                     }
 
-                    GameButton {
+                    MtDrawnButton {
                         id: speaker
                         objectName: "find-char-speaker"
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -148,7 +148,7 @@ GameFrame {
                     // round's state changes.
                     model: grid.count
 
-                    GameButton {
+                    MtDrawnButton {
                         id: tile
                         required property int index
                         readonly property var option: game.tiles[index] ?? ({ id: 0, character: "", state: "idle" })

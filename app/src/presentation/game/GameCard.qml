@@ -5,7 +5,7 @@ import Mingtu
 // One game of the hub: a rounded card in the game's colours with its badge, tag, title,
 // description and play button; the whole card is one button. A game that needs more learned
 // characters says how many more in place of the play button and cannot be opened.
-GameButton {
+MtDrawnButton {
     id: root
     objectName: "game-card-" + (card ? card.gameId : "")
 

@@ -31,7 +31,7 @@ MtPageBackground {
         color: root.gameColour
         z: 1
 
-        GameButton {
+        MtDrawnButton {
             id: back
             objectName: root.objectName + "-back"
             anchors.left: parent.left

@@ -5,7 +5,7 @@ import Mingtu
 // near its bottom and, when the hole holds a character, a round mole that rises out of the mouth
 // while it is up and sinks back below the mouth's edge otherwise. A tapped mole turns green or red
 // and shrinks away, and a check or a cross shows in the hole until the next wave.
-GameButton {
+MtDrawnButton {
     id: root
 
     required property int index

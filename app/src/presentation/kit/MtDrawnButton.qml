@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick.Templates as T
 
-// A button the games draw themselves (a tile, a hole, the speaker, the way back): pressed by a
+// A button a page draws itself (a card, a game's tile or hole, an answer option): pressed by a
 // tap, by Space, Return or Enter while it has the keyboard's focus, and by a screen reader's press.
-// Its look is the user's `background` and `contentItem`; `visualFocus` tells it to draw a ring.
+// Its look is the page's `background` and `contentItem`; `visualFocus` tells it to draw a ring.
 T.AbstractButton {
     id: control
 
