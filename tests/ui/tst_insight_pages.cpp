@@ -333,6 +333,9 @@ private slots:
             QCOMPARE(reached.constLast(), QStringLiteral("placement-main-action"));
             QTest::keyClick(&ui.view, Qt::Key_Return);
             QTRY_VERIFY(c->answered());
+            // A screen reader hears what the green box shows.
+            QCOMPARE(QAccessible::queryAccessibleInterface(ui.item(answer))->text(QAccessible::Description),
+                     QStringLiteral("正确答案"));
             QTest::keyClick(&ui.view, Qt::Key_Return);
             QTRY_COMPARE(c->currentIndex(), question + 1);
         }

@@ -863,6 +863,9 @@ private slots:
             QCOMPARE(s->ui.tabTo(target, 6).constLast(), target);
             QTest::keyClick(s->window(), Qt::Key(key));
             QCOMPARE(game->score(), 10 * (round + 1));
+            // A screen reader hears what the green tile shows.
+            QCOMPARE(QAccessible::queryAccessibleInterface(s->item(target))->text(QAccessible::Description),
+                     QStringLiteral("对了"));
             s->scheduler.advance(FindCharController::kCorrectDelayMs);
         }
         QTRY_VERIFY(s->dialogOpen());

@@ -556,12 +556,19 @@ private slots:
             s->hole(index)->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(&s->ui->view, Qt::Key(key));
         };
-        pressHole(s->wrongHole());
+        const int wrong = s->wrongHole();
+        pressHole(wrong);
         QCOMPARE(s->game->attempts(), 1);
         QCOMPARE(s->game->hits(), 0);
+        // A screen reader hears what the red mole and its cross show.
+        QCOMPARE(QAccessible::queryAccessibleInterface(s->hole(wrong))->text(QAccessible::Description),
+                 QStringLiteral("不对"));
         s->scheduler.advance(WhackAMoleController::kWrongFeedbackMs); // the mole is up again
-        pressHole(s->targetHole());
+        const int target = s->targetHole();
+        pressHole(target);
         QCOMPARE(s->game->hits(), 1);
+        QCOMPARE(QAccessible::queryAccessibleInterface(s->hole(target))->text(QAccessible::Description),
+                 QStringLiteral("对了"));
         QCOMPARE(s->game->score(), 10);
 
         QSignalSpy opened(s->endDialog(), SIGNAL(opened()));

@@ -165,6 +165,8 @@ GameFrame {
                         height: grid.tileHeight
                         text: option.character
                         Accessible.name: "字选项 " + option.character
+                        // What the colours and the mark say once a tile is picked.
+                        Accessible.description: option.state === "right" ? "对了" : option.state === "wrong" ? "不对" : ""
                         onClicked: game.select(option.id)
 
                         background: Rectangle {

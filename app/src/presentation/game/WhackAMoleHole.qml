@@ -27,6 +27,8 @@ MtDrawnButton {
 
     objectName: "whack-hole-" + index
     Accessible.name: hole.label ?? "空地鼠洞"
+    // What the colour and the mark say once the mole is tapped.
+    Accessible.description: tapped ? (wasRight ? "对了" : "不对") : ""
 
     background: Rectangle {
         radius: 22

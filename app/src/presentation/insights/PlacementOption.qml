@@ -24,6 +24,8 @@ MtDrawnButton {
     Accessible.name: option.text || ""
     Accessible.checkable: true
     Accessible.checked: optionState === "selected"
+    // What the colours and the mark say once the answer is confirmed.
+    Accessible.description: optionState === "right" ? "正确答案" : optionState === "wrong" ? "选错了" : ""
 
     background: Rectangle {
         objectName: root.objectName + "-box"
