@@ -180,7 +180,8 @@ public:
         // Keys go to the active window only (under X the view shown is not active at once).
         if (!view.isActive()) {
             view.requestActivate();
-            QTest::qWaitForWindowActive(&view);
+            if (!QTest::qWaitForWindowActive(&view))
+                return {QStringLiteral("(the window never became active)")};
         }
         QStringList reached;
         for (int i = 0; i < presses; ++i) {
