@@ -534,8 +534,9 @@ private slots:
         QTest::newRow("Space") << int(Qt::Key_Space);
     }
 
-    // A game without a pointer: Tab reaches the start button, then the two voice buttons and the
-    // nine holes in reading order; the key on the target's hole scores, on another's counts a
+    // A game without a pointer: Tab reaches the start button, whose key hands the focus to the
+    // first hole; Tab goes on through the nine holes in reading order and round by the way back
+    // and the two voice buttons; the key on the target's hole scores, on another's counts a
     // miss; at the end Tab reaches the dialog's buttons.
     void keyboard()
     {
@@ -545,11 +546,12 @@ private slots:
         QCOMPARE(s->ui->tabThrough(2), (QStringList{"whack-a-mole-game-back", "whack-start"}));
         QTest::keyClick(&s->ui->view, Qt::Key(key));
         QVERIFY(s->game->isPlaying());
+        QCOMPARE(s->ui->view.activeFocusItem(), s->hole(0));
         QVERIFY(s->playableWithDistractor());
-        QStringList order{"whack-replay", "whack-change"};
-        for (int i = 0; i < WhackAMoleController::kHoles; ++i)
+        QStringList order;
+        for (int i = 1; i < WhackAMoleController::kHoles; ++i)
             order << QStringLiteral("whack-hole-%1").arg(i);
-        s->item("whack-a-mole-game-back")->forceActiveFocus(Qt::TabFocusReason);
+        order << "whack-a-mole-game-back" << "whack-replay" << "whack-change" << "whack-hole-0";
         QCOMPARE(s->ui->tabThrough(int(order.size())), order);
 
         const auto pressHole = [&](int index) {
