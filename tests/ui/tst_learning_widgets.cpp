@@ -227,7 +227,7 @@ void TestLearningWidgets::assistiveTechnologyReachesEveryText()
 }
 
 // Tab reaches "我已跟读", Return confirms; the focus moves to "再读一次" in its place, Space reads
-// again and the focus goes back.
+// again and the focus goes back; a screen reader's press confirms again.
 void TestLearningWidgets::readingPracticeByKeyboard()
 {
     UiView ui;
@@ -244,6 +244,11 @@ void TestLearningWidgets::readingPracticeByKeyboard()
     QVERIFY(!practice->property("completed").toBool());
     QCOMPARE(read.count(), 1);
     QCOMPARE(ui.view.activeFocusItem(), ui.item(QStringLiteral("reading-practice-complete")));
+    // A screen reader's press confirms too.
+    QAccessible::queryAccessibleInterface(ui.item(QStringLiteral("reading-practice-complete")))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(read.count(), 2);
     QVERIFY(ui.warnings.isEmpty());
 }
 

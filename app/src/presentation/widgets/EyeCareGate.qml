@@ -126,6 +126,7 @@ Item {
                 // Space presses it as any button; Return and Enter too.
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: rules.openParent()
             }
         }

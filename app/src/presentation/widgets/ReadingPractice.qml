@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Mingtu
 
 // A read-aloud card: the text with its pinyin; the child confirms with "我已跟读" that they read
@@ -72,16 +71,12 @@ Column {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
-        T.Button {
+        MtDrawnButton {
             id: doneButton
             objectName: "reading-practice-complete"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "我已跟读"
             Accessible.name: text
-            focusPolicy: Qt.StrongFocus
-            // Space presses it as any button; Return and Enter too.
-            Keys.onReturnPressed: doneButton.clicked()
-            Keys.onEnterPressed: doneButton.clicked()
             implicitWidth: doneRow.implicitWidth + 32
             implicitHeight: 44
             onClicked: {
