@@ -294,6 +294,7 @@ private slots:
         QCOMPARE(p->ui.tabThrough(4),
                  (QStringList{"child-card-3", "child-card-4", "child-name-input", "child-create"}));
         QCOMPARE(p->ui.tabThrough(2), (QStringList{"child-card-3", "child-card-4"}));
+        QVERIFY(p->ui.focusChangesLook(p->item("child-card-4"))); // the focus ring
         QTest::keyClick(&p->ui.view, Qt::Key(key));
         QCOMPARE(p->session.auth()->state().currentChildId, std::optional<qint64>(4));
         // A screen reader hears the first card's age and may press it, which chooses that child.

@@ -176,6 +176,9 @@ private slots:
                                    "ai-recommend-tile-games-0", "ai-recommend-tile-games-1",
                                    "ai-recommend-tile-games-2", "ai-recommend-tile-games-3"};
         QCOMPARE(reached, expected);
+        for (const char *name : {"ai-recommend-title-bar-back", "ai-recommend-tile-newChars-0"})
+            QVERIFY2(ui.focusChangesLook(ui.item(name)), name); // the focus ring
+        ui.item("ai-recommend-tile-games-3")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&ui.view, Qt::Key_Return);
         QTRY_COMPARE(messageShown(ui), "开始游戏: puzzle");
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
@@ -318,7 +321,7 @@ private slots:
     {
         Device device;
         UiView ui;
-        QVERIFY(ui.load(kPlacement, QSize(420, 900)));
+        QVERIFY(ui.load(kPlacement, QSize(420, 780))); // within the X screen, whose pixels a grab reads
         auto *c = ui.root()->findChild<PlacementTestController *>();
         QVERIFY(c);
         QTRY_VERIFY_WITH_TIMEOUT(!c->loading(), 10000);
@@ -326,6 +329,7 @@ private slots:
             const QString answer = QStringLiteral("placement-option-%1").arg(c->questions().at(question).correctIndex);
             QStringList reached = ui.tabTo(answer);
             QCOMPARE(reached.constLast(), answer);
+            QVERIFY(ui.focusChangesLook(ui.item(answer))); // the focus ring
             QTest::keyClick(&ui.view, Qt::Key_Space);
             const auto &asked = c->questions().at(question);
             QCOMPARE(c->selectedAnswer(), std::optional<QString>(asked.options.at(asked.correctIndex)));
@@ -508,6 +512,8 @@ private slots:
         QCOMPARE(ui.tabTo("analysis-weak-2"),
                  (QStringList{"analysis-title-bar-back", "analysis-review-all", "analysis-weak-0", "analysis-weak-1",
                               "analysis-weak-2"}));
+        QVERIFY(ui.focusChangesLook(ui.item("analysis-weak-1"))); // the focus ring
+        ui.item("analysis-weak-2")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&ui.view, Qt::Key_Return);
         QCOMPARE(ui.tabTo("analysis-review-all").constLast(), QStringLiteral("analysis-review-all"));
         QTest::keyClick(&ui.view, Qt::Key_Space);

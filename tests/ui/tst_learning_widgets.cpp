@@ -236,6 +236,7 @@ void TestLearningWidgets::readingPracticeByKeyboard()
     QQuickItem *practice = ui.item(QStringLiteral("rp"));
     QSignalSpy read(practice, SIGNAL(readingCompleted()));
     QCOMPARE(ui.tabThrough(1), QStringList{"reading-practice-complete"});
+    QVERIFY(ui.focusChangesLook(ui.item(QStringLiteral("reading-practice-complete")))); // the focus ring
     QTest::keyClick(&ui.view, Qt::Key_Return);
     QCOMPARE(read.count(), 1);
     QVERIFY(practice->property("completed").toBool());

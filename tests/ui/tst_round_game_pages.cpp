@@ -851,6 +851,10 @@ private slots:
         for (const Character &c : game->options())
             order << QStringLiteral("find-char-tile-%1").arg(c.id);
         QCOMPARE(s->ui.tabThrough(int(order.size()) + 1), order + QStringList{order.first()});
+        // Each shows a ring while it has the focus.
+        for (const QString &name : order)
+            QVERIFY2(s->ui.focusChangesLook(s->item(name)), qPrintable(name));
+        s->item("find-char-game-back")->forceActiveFocus(Qt::TabFocusReason);
 
         s->scheduler.advance(FindCharController::kVoiceDelayMs);
         QTRY_COMPARE(s->voiceLoads().size(), 1);

@@ -553,6 +553,8 @@ private slots:
             order << QStringLiteral("whack-hole-%1").arg(i);
         order << "whack-a-mole-game-back" << "whack-replay" << "whack-change" << "whack-hole-0";
         QCOMPARE(s->ui->tabThrough(int(order.size())), order);
+        for (const QString &name : {QStringLiteral("whack-hole-4"), QStringLiteral("whack-a-mole-game-back")})
+            QVERIFY2(s->ui->focusChangesLook(s->item(name)), qPrintable(name)); // the focus ring
 
         const auto pressHole = [&](int index) {
             s->hole(index)->forceActiveFocus(Qt::TabFocusReason);

@@ -204,6 +204,37 @@ public:
         return reached;
     }
 
+    // Whether the item looks different once it has the keyboard's focus: its focus ring is drawn.
+    // The focus is taken from it first.
+    bool focusChangesLook(QQuickItem *item)
+    {
+        if (item->hasActiveFocus())
+            root()->forceActiveFocus();
+        settleLayout(&view);
+        const auto area = [&](const QImage &shot) {
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const qreal dpr = shot.devicePixelRatio();
+            return shot.copy(QRectF(r.topLeft() * dpr, r.size() * dpr).toAlignedRect());
+        };
+        // The look once its colour animations have run: two grabs in a row the same.
+        const auto settled = [&] {
+            QImage last = area(view.grabWindow());
+            QTest::qWaitFor(
+                [&] {
+                    const QImage now = area(view.grabWindow());
+                    const bool same = now == last;
+                    last = now;
+                    return same;
+                },
+                3000);
+            return last;
+        };
+        const QImage before = settled();
+        item->forceActiveFocus(Qt::TabFocusReason);
+        // The ring may fade in: wait until it shows.
+        return QTest::qWaitFor([&] { return item->hasActiveFocus() && area(view.grabWindow()) != before; }, 3000);
+    }
+
     static QString accessibleName(QQuickItem *item)
     {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
