@@ -147,6 +147,7 @@ private slots:
         QTRY_COMPARE(messageShown(ui), "开始游戏: 找一找");
         QTest::qWait(250); // the bubble fades in
         ui.grab(QStringLiteral("ai_recommend_notice_%1").arg(width));
+        QCOMPARE(accessibilityGaps(ui), QString());
 
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(ui.item("ai-recommend-title-bar-back"));
