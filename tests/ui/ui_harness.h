@@ -219,7 +219,8 @@ public:
         // The look once its colour animations have run: two grabs in a row the same.
         const auto settled = [&] {
             QImage last = area(view.grabWindow());
-            QTest::qWaitFor(
+            // An item that never stops moving is taken as it is at the end.
+            const bool steady = QTest::qWaitFor(
                 [&] {
                     const QImage now = area(view.grabWindow());
                     const bool same = now == last;
@@ -227,6 +228,7 @@ public:
                     return same;
                 },
                 3000);
+            Q_UNUSED(steady)
             return last;
         };
         const QImage before = settled();
