@@ -247,7 +247,9 @@ private slots:
         QCOMPARE(ui.tabThrough(4), (QStringList{"game-card-find_char", "game-card-whack_a_mole", "nav-item-0",
                                                 "nav-item-1"}));
         QCOMPARE(ui.tabThrough(4).last(), QStringLiteral("game-card-find_char"));
-        QVERIFY(ui.focusChangesLook(ui.item("game-card-whack_a_mole"))); // the focus ring
+        // The focus ring, also on a card under the pointer.
+        QTest::mouseMove(&ui.view, ui.centre(ui.item("game-card-whack_a_mole")));
+        QVERIFY(ui.focusChangesLook(ui.item("game-card-whack_a_mole")));
         ui.item("game-card-find_char")->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(&ui.view, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("find-char-game") && ui.item("find-char-game")->isVisible(), 5000);

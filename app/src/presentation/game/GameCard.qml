@@ -25,8 +25,9 @@ MtDrawnButton {
     background: Rectangle {
         radius: 24
         color: root.card ? root.card.tint : "white"
-        border.width: root.hovered || root.visualFocus ? 2 : 1
-        border.color: root.card ? Qt.darker(root.card.tint, 1.12) : "#DDD"
+        // The keyboard's ring in the game's colour, wider than the pointer's hover.
+        border.width: root.visualFocus ? 3 : root.hovered ? 2 : 1
+        border.color: !root.card ? "#DDD" : root.visualFocus ? root.card.colour : Qt.darker(root.card.tint, 1.12)
         clip: true
         scale: root.down ? 0.98 : 1.0
         Behavior on scale { NumberAnimation { duration: 100 } }
