@@ -13,6 +13,7 @@
 #include "support/test_env.h"
 #include "support/test_server.h"
 #include "support/test_tls.h"
+#include "accessibility_check.h"
 #include "page_session.h"
 #include "ui_harness.h"
 
@@ -245,9 +246,13 @@ private slots:
                  QStringLiteral("让眼睛休息一下吧"));
         QVERIFY(!ui.item(QStringLiteral("home-page"))); // the page is not built while locked
         ui.grab(QStringLiteral("shell_rest_390"));
+        const QStringList problems = accessibilityProblems(&ui.view);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
 
-        // The rest screen's button opens the parent area, which is never locked, whatever its query.
-        ui.click(ui.item(QStringLiteral("eye-care-open-parent")));
+        // The rest screen's button opens the parent area, which is never locked, whatever its
+        // query; Tab reaches it and Return presses it.
+        QCOMPARE(ui.tabThrough(1), QStringList{"eye-care-open-parent"});
+        QTest::keyClick(&ui.view, Qt::Key_Return);
         QCOMPARE(app->router()->location(), QStringLiteral("/parent"));
         QTRY_COMPARE(app->title(), QStringLiteral("家长中心"));
         QVERIFY(!rest->isVisible());

@@ -1,6 +1,7 @@
 // The child selection page and the account switcher from the real QML module, with the
 // authentication state signed in against the scriptable HTTPS server.
 
+#include "accessibility_check.h"
 #include "page_session.h"
 #include "presentation/child/child_select_controller.h"
 #include "presentation/theme/app_theme.h"
@@ -265,6 +266,57 @@ private slots:
         QCOMPARE(requestsTo(*server, "GET /users/children").size(), 1);
         QVERIFY(p->item("child-card-4"));
         QCOMPARE(p->text("child-create-heading"), QStringLiteral("添加另一个孩子"));
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
+    }
+
+    void assistiveTechnologyReachesEveryText_data()
+    {
+        QTest::addColumn<QJsonArray>("children");
+        QTest::addColumn<bool>("loadFails");
+        QTest::newRow("no child yet") << QJsonArray{} << false;
+        QTest::newRow("two children") << QJsonArray{child(3, "小明", 5), child(4, "小红")} << false;
+        QTest::newRow("the list failed to load") << QJsonArray{} << true;
+    }
+
+    void assistiveTechnologyReachesEveryText()
+    {
+        QFETCH(QJsonArray, children);
+        QFETCH(bool, loadFails);
+        auto p = page(children, QSize(390, 844),
+                      loadFails ? std::optional(ScriptedReply::envelope(500, false)) : std::nullopt);
+        QVERIFY(p);
+        QCOMPARE(p->item("child-error")->isVisible(), loadFails);
+        const QStringList problems = accessibilityProblems(&p->ui.view);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+
+    void keyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    // Tab goes through the cards in list order, then the form; a key on the second card chooses
+    // that child, as does a screen reader's press.
+    void keyboard()
+    {
+        QFETCH(int, key);
+        auto p = page({child(3, "小明", 5), child(4, "小红")});
+        QVERIFY(p);
+        QCOMPARE(p->ui.tabThrough(4),
+                 (QStringList{"child-card-3", "child-card-4", "child-name-input", "child-create"}));
+        QCOMPARE(p->ui.tabThrough(2), (QStringList{"child-card-3", "child-card-4"}));
+        QVERIFY(p->ui.focusChangesLook(p->item("child-card-4"))); // the focus ring
+        QTest::keyClick(&p->ui.view, Qt::Key(key));
+        QCOMPARE(p->session.auth()->state().currentChildId, std::optional<qint64>(4));
+        // A screen reader hears the first card's age and may press it, which chooses that child.
+        QAccessibleInterface *first = QAccessible::queryAccessibleInterface(p->item("child-card-3"));
+        QVERIFY(first && first->actionInterface());
+        QCOMPARE(first->text(QAccessible::Description), QStringLiteral("5 岁"));
+        first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(p->session.auth()->state().currentChildId, std::optional<qint64>(3));
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 

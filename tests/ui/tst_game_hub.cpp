@@ -3,6 +3,7 @@
 // game and back, the cards of games that need more learned characters, and the message bar of a
 // game that could not be sent.
 #include "app/app_scope.h"
+#include "ui/accessibility_check.h"
 #include "presentation/game/game_hub_controller.h"
 #include "presentation/shell/app_context.h"
 #include "state/auth_notifier.h"
@@ -184,6 +185,89 @@ private slots:
             QCOMPARE(ui.item("game-stack")->property("depth").toInt(), 1);
             QVERIFY(!ui.item("sort-game"));
         }
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    void assistiveTechnologyReachesEveryText_data()
+    {
+        QTest::addColumn<int>("learned");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("card");      // the card whose game is opened; -1: the hub itself
+        QTest::addColumn<QString>("screen"); // the game's screen
+        QTest::newRow("hub, nothing learned, narrow") << 0 << 600 << -1 << "";
+        QTest::newRow("hub, two lessons, desktop") << 6 << 1280 << -1 << "";
+        QTest::newRow("find, too few") << 0 << 1280 << 0 << "find-char-game";
+        QTest::newRow("whack, too few") << 0 << 1280 << 1 << "whack-a-mole-game";
+        QTest::newRow("sort, too few") << 0 << 1280 << 2 << "sort-game";
+    }
+
+    // The hub and each game's screen for a child who has not learned enough, with the message
+    // bar up.
+    void assistiveTechnologyReachesEveryText()
+    {
+        QFETCH(int, learned);
+        QFETCH(int, width);
+        QFETCH(int, card);
+        QFETCH(QString, screen);
+        Device device;
+        device.learned(learned);
+        UiView ui;
+        QVERIFY(ui.load(kPage, QSize(width, 800)));
+        auto *hub = ui.root()->property("controller").value<GameHubController *>();
+        QSignalSpy changed(hub, &GameHubController::cardsChanged);
+        hub->setUserId(ServicesEnv::userId);
+        QVERIFY(changed.wait(10000));
+        if (card >= 0) {
+            // The hub's own way in, which a locked card does not offer.
+            QMetaObject::invokeMethod(ui.root(), "openGame", Q_ARG(QVariant, hub->currentCards().at(card)));
+            QTRY_VERIFY_WITH_TIMEOUT(ui.item(screen + "-too-few") && ui.item(screen + "-too-few")->isVisible(), 10000);
+            QTRY_VERIFY(!ui.item("game-stack")->property("busy").toBool());
+        }
+        QMetaObject::invokeMethod(ui.item("message-bar"), "show", Q_ARG(QVariant, QStringLiteral("游戏记录还没有保存")));
+        settleLayout(&ui.view);
+        const QStringList problems = accessibilityProblems(&ui.view);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // Tab goes through the playable cards and on to the bottom bar; Return opens the first game,
+    // and in it Tab reaches the way back, which Space takes. A screen reader's press opens a game.
+    void openAndLeaveAGameWithTheKeyboard()
+    {
+        Device device;
+        device.learned(3);
+        UiView ui;
+        QVERIFY(ui.load(kPage, QSize(1280, 800)));
+        auto *hub = ui.root()->property("controller").value<GameHubController *>();
+        QSignalSpy changed(hub, &GameHubController::cardsChanged);
+        hub->setUserId(ServicesEnv::userId);
+        QVERIFY(changed.wait(10000));
+        settleLayout(&ui.view);
+        // The sort card needs more characters: it is not offered.
+        QCOMPARE(ui.tabThrough(4), (QStringList{"game-card-find_char", "game-card-whack_a_mole", "nav-item-0",
+                                                "nav-item-1"}));
+        QCOMPARE(ui.tabThrough(4).last(), QStringLiteral("game-card-find_char"));
+        // The focus ring, also on a card under the pointer.
+        QTest::mouseMove(&ui.view, ui.centre(ui.item("game-card-whack_a_mole")));
+        QVERIFY(ui.focusChangesLook(ui.item("game-card-whack_a_mole")));
+        ui.item("game-card-find_char")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&ui.view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("find-char-game") && ui.item("find-char-game")->isVisible(), 5000);
+        QQuickItem *stack = ui.item("game-stack");
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QCOMPARE(ui.tabTo("find-char-game-back").constLast(), QStringLiteral("find-char-game-back"));
+        QTest::keyClick(&ui.view, Qt::Key_Space);
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        // A screen reader's press opens a card's game; a locked card's does nothing.
+        QAccessibleInterface *sort = QAccessible::queryAccessibleInterface(ui.item("game-card-sort_game"));
+        QVERIFY(sort && sort->actionInterface());
+        sort->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(stack->property("depth").toInt(), 1);
+        QAccessibleInterface *whack = QAccessible::queryAccessibleInterface(ui.item("game-card-whack_a_mole"));
+        QVERIFY(whack && whack->actionInterface());
+        whack->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("whack-a-mole-game") && ui.item("whack-a-mole-game")->isVisible(), 5000);
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 

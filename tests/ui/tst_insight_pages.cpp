@@ -2,11 +2,13 @@
 // scriptable HTTPS server: today's recommendation with its strips and notices, its failure and
 // retry; the placement test with the built-in questions, its colours while answering, the skip
 // dialog, the score ring and the way out; the learning analysis with its bars and the way into
-// review. Every control carries a name for assistive technology.
+// review. Every text reaches assistive technology and every control carries a name.
 #include "app/app_scope.h"
+#include "presentation/kit/focus_follower.h"
 #include "presentation/insights/placement_test_controller.h"
 #include "presentation/shell/app_context.h"
 #include "support/services_fixture.h"
+#include "ui/accessibility_check.h"
 #include "ui/ui_harness.h"
 
 #include <QSignalSpy>
@@ -68,21 +70,10 @@ QString messageShown(const UiView &ui)
     return bar ? bar->property("text").toString() : QString();
 }
 
-// The visible controls without an accessible name, by objectName.
-QStringList unnamedControls(QQuickItem *item)
+// What assistive technology misses on the window, one line each; empty when nothing.
+QString accessibilityGaps(UiView &ui)
 {
-    QStringList found;
-    if (!item || !item->isVisible())
-        return found;
-    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item)) {
-        const QAccessible::Role role = iface->role();
-        if ((role == QAccessible::Button || role == QAccessible::CheckBox || role == QAccessible::RadioButton)
-            && iface->text(QAccessible::Name).trimmed().isEmpty())
-            found << (item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className()) : item->objectName());
-    }
-    for (QQuickItem *child : item->childItems())
-        found << unnamedControls(child);
-    return found;
+    return accessibilityProblems(&ui.view).join(QLatin1Char('\n'));
 }
 
 // Whether the pixel at a point of an item is near that colour.
@@ -144,7 +135,7 @@ private slots:
         QCOMPARE(UiView::accessibleName(ui.item("ai-recommend-tile-books-0")), "小猫钓鱼");
         QCOMPARE(UiView::accessibleName(ui.item("ai-recommend-tile-games-1")), "打地鼠");
         QCOMPARE(UiView::accessibleName(ui.item("ai-recommend-tile-games-3")), "puzzle");
-        QCOMPARE(unnamedControls(ui.root()), QStringList());
+        QCOMPARE(accessibilityGaps(ui), QString());
         QTest::qWait(200);
         ui.grab(QStringLiteral("ai_recommend_%1").arg(width));
 
@@ -156,9 +147,44 @@ private slots:
         QTRY_COMPARE(messageShown(ui), "开始游戏: 找一找");
         QTest::qWait(250); // the bubble fades in
         ui.grab(QStringLiteral("ai_recommend_notice_%1").arg(width));
+        QCOMPARE(accessibilityGaps(ui), QString());
 
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(ui.item("ai-recommend-title-bar-back"));
+        QCOMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), "/");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // Tab goes from the way back through the strips' tiles in the page's order; Return on a tile
+    // does what a tap does, and on the way back leaves.
+    void recommendationByKeyboard()
+    {
+        Device device;
+        device.env.routes->set("GET", "/ai/recommend", ScriptedReply::ok(recommendation()));
+        UiView ui;
+        MtFocusFollower follower;
+        follower.setWindow(&ui.view);
+        QVERIFY(ui.load(kRecommend, QSize(420, 800)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("ai-recommend-scroll") && ui.item("ai-recommend-scroll")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        const QStringList reached = ui.tabTo("ai-recommend-tile-games-3");
+        const QStringList expected{"ai-recommend-title-bar-back", "ai-recommend-tile-newChars-0",
+                                   "ai-recommend-tile-newChars-1", "ai-recommend-tile-newChars-2",
+                                   "ai-recommend-tile-reviewChars-0", "ai-recommend-tile-reviewChars-1",
+                                   "ai-recommend-tile-reviewChars-2", "ai-recommend-tile-weakChars-0",
+                                   "ai-recommend-tile-books-0", "ai-recommend-tile-books-1",
+                                   "ai-recommend-tile-games-0", "ai-recommend-tile-games-1",
+                                   "ai-recommend-tile-games-2", "ai-recommend-tile-games-3"};
+        QCOMPARE(reached, expected);
+        for (const char *name : {"ai-recommend-title-bar-back", "ai-recommend-tile-newChars-0"})
+            QVERIFY2(ui.focusChangesLook(ui.item(name)), name); // the focus ring
+        ui.item("ai-recommend-tile-games-3")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&ui.view, Qt::Key_Return);
+        QTRY_COMPARE(messageShown(ui), "开始游戏: puzzle");
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        QCOMPARE(ui.tabThrough(1), QStringList{"ai-recommend-title-bar-back"});
+        QTest::keyClick(&ui.view, Qt::Key_Return);
         QCOMPARE(went.size(), 1);
         QCOMPARE(went.first().first().toString(), "/");
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
@@ -176,6 +202,7 @@ private slots:
         for (const char *key : {"newChars", "reviewChars", "weakChars", "books", "games"})
             QVERIFY(!ui.item(QStringLiteral("ai-recommend-section-") + QLatin1String(key)));
         QCOMPARE(text(ui, "ai-recommend-confidence-value"), "50%");
+        QCOMPARE(accessibilityGaps(ui), QString());
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
@@ -190,6 +217,7 @@ private slots:
         QVERIFY(!ui.item("ai-recommend-scroll")->isVisible());
         QCOMPARE(UiView::accessibleName(ui.item("ai-recommend-retry")), "重试");
         ui.grab(QStringLiteral("ai_recommend_error_420"));
+        QCOMPARE(accessibilityGaps(ui), QString());
         device.env.routes->set("GET", "/ai/recommend", ScriptedReply::ok(recommendation()));
         ui.click(ui.item("ai-recommend-retry"));
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("ai-recommend-scroll")->isVisible(), 10000);
@@ -243,7 +271,7 @@ private slots:
         shot = ui.grab(QStringLiteral("placement_mid_test_420"));
         QVERIFY(colourAt(ui, shot, picked, QPointF(12, picked->height() / 2), QColor(0xFDE7E4), 10));
         QVERIFY(colourAt(ui, shot, right, QPointF(12, right->height() / 2), QColor(0xE6F4EA), 10));
-        QCOMPARE(unnamedControls(ui.root()), QStringList());
+        QCOMPARE(accessibilityGaps(ui), QString());
 
         // The rest answered right by tapping, as a child does.
         ui.click(main);
@@ -273,7 +301,7 @@ private slots:
         QCOMPARE(text(ui, "placement-result-correct-value"), "19");
         QCOMPARE(text(ui, "placement-result-wrong-value"), "1");
         QCOMPARE(text(ui, "placement-result-total-value"), "20");
-        QCOMPARE(unnamedControls(ui.root()), QStringList());
+        QCOMPARE(accessibilityGaps(ui), QString());
         shot = ui.grab(QStringLiteral("placement_result_420"));
         // The ring is green and full but for the last twentieth.
         QQuickItem *ring = ui.item("placement-ring");
@@ -284,6 +312,51 @@ private slots:
         ui.click(ui.item("placement-start"));
         QCOMPARE(went.size(), 1);
         QCOMPARE(went.first().first().toString(), "/");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // The placement test without a pointer: Tab reaches the options and the main button, Space
+    // chooses an option and Return confirms it and goes on; Tab reaches "跳过", whose dialog
+    // Tab and Return close again.
+    void placementByKeyboard()
+    {
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load(kPlacement, QSize(420, 780))); // within the X screen, whose pixels a grab reads
+        auto *c = ui.root()->findChild<PlacementTestController *>();
+        QVERIFY(c);
+        QTRY_VERIFY_WITH_TIMEOUT(!c->loading(), 10000);
+        for (int question = 0; question < 2; ++question) {
+            const QString answer = QStringLiteral("placement-option-%1").arg(c->questions().at(question).correctIndex);
+            QStringList reached = ui.tabTo(answer);
+            QCOMPARE(reached.constLast(), answer);
+            QVERIFY(ui.focusChangesLook(ui.item(answer))); // the focus ring
+            QTest::keyClick(&ui.view, Qt::Key_Space);
+            const auto &asked = c->questions().at(question);
+            QCOMPARE(c->selectedAnswer(), std::optional<QString>(asked.options.at(asked.correctIndex)));
+            reached = ui.tabTo("placement-main-action");
+            QCOMPARE(reached.constLast(), QStringLiteral("placement-main-action"));
+            QTest::keyClick(&ui.view, Qt::Key_Return);
+            QTRY_VERIFY(c->answered());
+            // A screen reader hears what the green box shows.
+            QCOMPARE(QAccessible::queryAccessibleInterface(ui.item(answer))->text(QAccessible::Description),
+                     QStringLiteral("正确答案"));
+            QTest::keyClick(&ui.view, Qt::Key_Return);
+            QTRY_COMPARE(c->currentIndex(), question + 1);
+        }
+        QCOMPARE(ui.item("placement-correct")->property("label").toString(), "正确: 2");
+
+        QObject *dialog = ui.root()->property("skipDialog").value<QObject *>();
+        QSignalSpy opened(dialog, SIGNAL(opened()));
+        QSignalSpy closed(dialog, SIGNAL(closed()));
+        QCOMPARE(ui.tabTo("placement-skip").constLast(), QStringLiteral("placement-skip"));
+        QTest::keyClick(&ui.view, Qt::Key_Return);
+        QVERIFY(opened.wait(5000));
+        QCOMPARE(ui.tabTo("placement-skip-cancel", 4).constLast(), QStringLiteral("placement-skip-cancel"));
+        QTest::keyClick(&ui.view, Qt::Key_Return);
+        QVERIFY(closed.wait(5000));
+        QVERIFY(requestsTo(device.env.server, "POST /ai/placement-test/complete").isEmpty());
+        QCOMPARE(c->currentIndex(), 2);
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
@@ -349,6 +422,7 @@ private slots:
         QCOMPARE(UiView::accessibleName(ui.item("placement-skip-cancel")), "继续测试");
         QCOMPARE(UiView::accessibleName(ui.item("placement-skip-confirm")), "确定跳过");
         ui.grab(QStringLiteral("placement_skip_dialog_420"));
+        QCOMPARE(accessibilityGaps(ui), QString());
         ui.click(ui.item("placement-skip-cancel"));
         QVERIFY(closed.wait(5000));
         QVERIFY(requestsTo(device.env.server, "POST /ai/placement-test/complete").isEmpty());
@@ -367,6 +441,7 @@ private slots:
         QCOMPARE(text(ui, "placement-character"), "一");
         QTest::qWait(250);
         ui.grab(QStringLiteral("placement_skip_failed_420"));
+        QCOMPARE(accessibilityGaps(ui), QString());
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
@@ -449,7 +524,7 @@ private slots:
         QCOMPARE(text(ui, "analysis-level-5-text"), "10字 (25%)");
         QCOMPARE(text(ui, "analysis-suggestion-1-text"), "「日」「月」还不太熟，多听多认几次吧");
         QCOMPARE(UiView::accessibleName(ui.item("analysis-weak-0")), "日");
-        QCOMPARE(unnamedControls(ui.root()), QStringList());
+        QCOMPARE(accessibilityGaps(ui), QString());
         ui.grab(QStringLiteral("learning_analysis_%1").arg(width));
 
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
@@ -478,6 +553,32 @@ private slots:
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
+    // Tab reaches the weak characters and "去复习"; Return or Space on either opens review.
+    void analysisByKeyboard()
+    {
+        Device device;
+        device.env.routes->set("GET", "/ai/analysis", ScriptedReply::ok(analysis()));
+        UiView ui;
+        MtFocusFollower follower;
+        follower.setWindow(&ui.view);
+        QVERIFY(ui.load(kAnalysis, QSize(420, 800)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("analysis-scroll") && ui.item("analysis-scroll")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        QCOMPARE(ui.tabTo("analysis-weak-2"),
+                 (QStringList{"analysis-title-bar-back", "analysis-review-all", "analysis-weak-0", "analysis-weak-1",
+                              "analysis-weak-2"}));
+        QVERIFY(ui.focusChangesLook(ui.item("analysis-weak-1"))); // the focus ring
+        ui.item("analysis-weak-2")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&ui.view, Qt::Key_Return);
+        QCOMPARE(ui.tabTo("analysis-review-all").constLast(), QStringLiteral("analysis-review-all"));
+        QTest::keyClick(&ui.view, Qt::Key_Space);
+        QCOMPARE(went.size(), 2);
+        QCOMPARE(went.at(0).first().toString(), "/review");
+        QCOMPARE(went.at(1).first().toString(), "/review");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
     void anEmptyAnalysis()
     {
         Device device;
@@ -493,6 +594,7 @@ private slots:
         QCOMPARE(text(ui, "analysis-suggestion-0-text"), "暂无学习数据，完成一次学习后再来看吧");
         QCOMPARE(text(ui, "analysis-mastery-rate"), "0%");
         ui.grab(QStringLiteral("learning_analysis_empty_420"));
+        QCOMPARE(accessibilityGaps(ui), QString());
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
@@ -505,6 +607,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("analysis-error") && ui.item("analysis-error")->isVisible(), 10000);
         QCOMPARE(text(ui, "analysis-error-text"), "学习分析加载失败，请检查网络后重试");
         ui.grab(QStringLiteral("learning_analysis_error_420"));
+        QCOMPARE(accessibilityGaps(ui), QString());
         device.env.routes->set("GET", "/ai/analysis", ScriptedReply::ok(analysis()));
         ui.click(ui.item("analysis-retry"));
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("analysis-scroll")->isVisible(), 10000);

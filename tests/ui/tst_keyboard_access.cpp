@@ -48,6 +48,38 @@ private slots:
         QTRY_COMPARE(b->property("presses").toInt(), 1);
     }
 
+    void aScreenReadersPressPressesTheButton_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<bool>("enabled");
+        const QList<QPair<const char *, QByteArray>> buttons{
+            {"primary", "MtPrimaryButton { width: 200; label: \"开始\" }"},
+            {"outlined", "MtOutlinedButton { text: \"重试\" }"},
+            {"text", "MtTextButton { text: \"跳过\" }"},
+            {"drawn", "MtDrawnButton { width: 60; height: 60; Accessible.name: \"播放字音\" }"}};
+        for (const auto &[b, qml] : buttons) {
+            QTest::newRow(b) << qml << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, disabled").arg(b))) << qml << false;
+        }
+    }
+
+    // What a screen reader's "press" does: the button's click, and nothing on a disabled one.
+    void aScreenReadersPressPressesTheButton()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(bool, enabled);
+        UiView ui;
+        button.insert(button.indexOf('{') + 1, " id: b; objectName: \"b\"; property int presses: 0; onClicked: presses++;");
+        QVERIFY(ui.load("Item {\n" + button + "\n}", QSize(400, 200)));
+        QQuickItem *b = ui.item("b");
+        b->setEnabled(enabled);
+        QAccessible::setActive(true);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(b);
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(b->property("presses").toInt(), enabled ? 1 : 0);
+    }
+
     // Tab goes from the page's controls on to the five destinations of the bottom bar; Return on
     // one of them goes there.
     void tabReachesTheBottomNavigation()

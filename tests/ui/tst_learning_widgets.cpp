@@ -1,6 +1,7 @@
 // The small views of the learn session: the mascot's moods and motions, the memory hint card and
 // the read-aloud card.
 
+#include "accessibility_check.h"
 #include "presentation/widgets/mascot_controller.h"
 #include "ui_harness.h"
 
@@ -26,6 +27,9 @@ private slots:
     void readingTextSize();
     void readingPracticeCompletesAndReadsAgain();
     void screenshots();
+    void assistiveTechnologyReachesEveryText_data();
+    void assistiveTechnologyReachesEveryText();
+    void readingPracticeByKeyboard();
 };
 
 void TestLearningWidgets::moods_data()
@@ -195,6 +199,57 @@ void TestLearningWidgets::screenshots()
     QQuickItem *body = ui.item(QStringLiteral("mascot-body"));
     const QPoint belowFace = body->mapToScene(QPointF(body->width() / 2, body->height() * 0.9)).toPoint();
     QVERIFY(sameColor(ui.pixelAt(image, belowFace), QColor::fromRgba(0xFFE85D3A), 6));
+    QVERIFY(ui.warnings.isEmpty());
+}
+
+
+void TestLearningWidgets::assistiveTechnologyReachesEveryText_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("mascot") << QByteArray("MascotWidget { mood: \"wave\" }");
+    QTest::newRow("memory hint")
+        << QByteArray("ZiLiMemoryHint { width: 340; character: \"日\"; ziLi: \"像天上的太阳，中间一横是太阳的光。\" }");
+    QTest::newRow("memory hint under review") << QByteArray("ZiLiMemoryHint { width: 340; character: \"日\" }");
+    QTest::newRow("reading practice") << QByteArray("ReadingPractice { text: \"日出\"; pinyin: \"rì chū\" }");
+    QTest::newRow("reading practice done")
+        << QByteArray("ReadingPractice { text: \"日出\"; pinyin: \"rì chū\"; completed: true }");
+    QTest::newRow("reading practice without pinyin") << QByteArray("ReadingPractice { text: \"日\" }");
+}
+
+void TestLearningWidgets::assistiveTechnologyReachesEveryText()
+{
+    QFETCH(QByteArray, body);
+    UiView ui;
+    QVERIFY(ui.load("Column { padding: 16\n" + body + "\n}", QSize(380, 400)));
+    const QStringList problems = accessibilityProblems(&ui.view);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+}
+
+// Tab reaches "我已跟读", Return confirms; the focus moves to "再读一次" in its place, Space reads
+// again and the focus goes back; a screen reader's press confirms again.
+void TestLearningWidgets::readingPracticeByKeyboard()
+{
+    UiView ui;
+    QVERIFY(ui.load("Item { ReadingPractice { objectName: \"rp\"; anchors.centerIn: parent; text: \"日月\" } }",
+                    QSize(360, 320)));
+    QQuickItem *practice = ui.item(QStringLiteral("rp"));
+    QSignalSpy read(practice, SIGNAL(readingCompleted()));
+    QCOMPARE(ui.tabThrough(1), QStringList{"reading-practice-complete"});
+    QVERIFY(ui.focusChangesLook(ui.item(QStringLiteral("reading-practice-complete")))); // the focus ring
+    QTest::keyClick(&ui.view, Qt::Key_Return);
+    QCOMPARE(read.count(), 1);
+    QVERIFY(practice->property("completed").toBool());
+    QCOMPARE(ui.view.activeFocusItem(), ui.item(QStringLiteral("reading-practice-again")));
+    QTest::keyClick(&ui.view, Qt::Key_Space);
+    QVERIFY(!practice->property("completed").toBool());
+    QCOMPARE(read.count(), 1);
+    QCOMPARE(ui.view.activeFocusItem(), ui.item(QStringLiteral("reading-practice-complete")));
+    // A screen reader's press confirms too.
+    QAccessible::queryAccessibleInterface(ui.item(QStringLiteral("reading-practice-complete")))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(read.count(), 2);
     QVERIFY(ui.warnings.isEmpty());
 }
 

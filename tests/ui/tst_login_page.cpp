@@ -2,6 +2,7 @@
 // rule, the checks made before anything is sent, service failures, the code countdown, the mode
 // switch, and the shared message bar.
 
+#include "accessibility_check.h"
 #include "page_session.h"
 #include "presentation/login/login_controller.h"
 #include "presentation/theme/app_theme.h"
@@ -161,6 +162,83 @@ private slots:
         QCOMPARE(a->text(QAccessible::Name), label);
         QCOMPARE(a->text(QAccessible::Description), label);
         QCOMPARE(bool(a->state().passwordEdit), password);
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
+    }
+
+    void assistiveTechnologyReachesEveryText_data()
+    {
+        QTest::addColumn<bool>("loginMode");
+        QTest::addColumn<QString>("message"); // empty: none shown
+        QTest::newRow("sign-in") << true << "";
+        QTest::newRow("registration") << false << "";
+        QTest::newRow("sign-in with a message") << true << "密码至少需要8位";
+        QTest::newRow("registration with a message") << false << "请输入昵称";
+    }
+
+    // Each screen of the page as a screen reader meets it: every text has a node, every control
+    // a name.
+    void assistiveTechnologyReachesEveryText()
+    {
+        QFETCH(bool, loginMode);
+        QFETCH(QString, message);
+        auto p = page();
+        QVERIFY(p);
+        if (!loginMode)
+            p->ui.click(p->item("auth-mode-switch"));
+        QTRY_COMPARE(p->item("auth-nickname")->isVisible(), !loginMode);
+        if (!message.isEmpty()) {
+            emit p->controller->message(message);
+            QTRY_VERIFY(p->ui.item(QStringLiteral("message-bar-bubble"))->isVisible());
+        }
+        const QStringList problems = accessibilityProblems(&p->ui.view);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    }
+
+    void tabOrder_data()
+    {
+        QTest::addColumn<bool>("loginMode");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("sign-in") << true
+                                 << QStringList{"auth-password", "auth-submit", "auth-mode-switch", "auth-account"};
+        QTest::newRow("registration")
+            << false
+            << QStringList{"auth-code", "send-email-code", "auth-nickname", "auth-password", "auth-submit",
+                           "auth-mode-switch", "auth-account"};
+    }
+
+    // Tab goes down the form, field by field, to the two buttons and round again.
+    void tabOrder()
+    {
+        QFETCH(bool, loginMode);
+        QFETCH(QStringList, order);
+        auto p = page();
+        QVERIFY(p);
+        if (!loginMode)
+            p->ui.click(p->item("auth-mode-switch"));
+        QTRY_COMPARE(p->item("auth-nickname")->isVisible(), !loginMode);
+        p->item("auth-account")->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(p->ui.tabThrough(int(order.size())), order);
+    }
+
+    // Signing in without a pointer: type into the fields, Tab to the button, Space.
+    void signInWithTheKeyboard()
+    {
+        server->setHandler(routeTable({{"POST /users/login", signedIn()},
+                                       {"GET /users/children", ScriptedReply::ok(QJsonArray{})}}));
+        auto p = page();
+        QVERIFY(p);
+        p->item("auth-account")->forceActiveFocus(Qt::TabFocusReason);
+        p->ui.type(QStringLiteral("mama@example.cn"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Tab);
+        p->ui.type(QStringLiteral("password1"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Tab);
+        QCOMPARE(p->ui.view.activeFocusItem(), p->item("auth-submit"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Space);
+        QTRY_VERIFY(p->session.auth()->isAuthenticated());
+        const auto sent = requestsTo(*server, "POST /users/login");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.constFirst().jsonBody().value("password").toString(),
+                 QStringLiteral("password1"));
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 

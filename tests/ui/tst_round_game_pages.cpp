@@ -10,6 +10,7 @@
 #include "presentation/game/find_char_controller.h"
 #include "presentation/game/sort_controller.h"
 #include "support/scripted_player.h"
+#include "ui/accessibility_check.h"
 #include "support/services_fixture.h"
 #include "ui/page_session.h"
 #include "ui/ui_harness.h"
@@ -774,6 +775,123 @@ private slots:
         for (const Character &c : game->words())
             QVERIFY(s->item(QStringLiteral("sort-word-%1").arg(c.id)));
         QVERIFY2(s->ui.warnings.isEmpty(), qPrintable(s->ui.warnings.join('\n')));
+    }
+
+    void assistiveTechnologyReachesEveryText_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::addColumn<QString>("state");
+        for (const char *state : {"playing", "answered", "over"})
+            QTest::newRow(qPrintable(QStringLiteral("find, %1").arg(state))) << "find" << state;
+        for (const char *state : {"playing", "chosen", "answered", "over"})
+            QTest::newRow(qPrintable(QStringLiteral("sort, %1").arg(state))) << "sort" << state;
+    }
+
+    // Each screen of the two games: at the start, with a character chosen, just after an answer
+    // (the marks and colours of right and wrong), and the end dialog.
+    void assistiveTechnologyReachesEveryText()
+    {
+        QFETCH(QString, game);
+        QFETCH(QString, state);
+        auto s = screen();
+        if (game == "find") {
+            auto *find = s->open<FindCharController>("FindCharGamePage", QSize(1280, 800), firstOf(4));
+            QVERIFY(find);
+            if (state == "answered")
+                QVERIFY(pick(*s, find, false));
+            for (int round = 0; state == "over" && round < 10; ++round) {
+                QVERIFY(pick(*s, find, true));
+                s->scheduler.advance(FindCharController::kCorrectDelayMs);
+            }
+        } else {
+            auto *sort = s->open<SortController>("SortGamePage", QSize(1280, 800), sixOfTwoThemes());
+            QVERIFY(sort);
+            if (state == "chosen")
+                sort->choose(sort->words().at(0).id);
+            if (state == "answered") {
+                const Character first = sort->words().at(0);
+                const Character second = sort->words().at(1);
+                sort->drop(first.theme, first.id);
+                sort->drop(sort->categories().at(1 - houseOf(sort, second.theme)).first, second.id);
+            }
+            for (int board = 0; state == "over" && board < 10; ++board) {
+                const QList<Character> words = sort->words();
+                for (const Character &c : words) {
+                    sort->drop(c.theme, c.id);
+                    s->scheduler.advance(SortController::kRightDelayMs);
+                }
+            }
+        }
+        if (state == "over")
+            QTRY_VERIFY(s->dialogOpen());
+        settleLayout(s->window());
+        const QStringList problems = accessibilityProblems(s->window());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QVERIFY2(s->ui.warnings.isEmpty(), qPrintable(s->ui.warnings.join('\n')));
+    }
+
+    void findCharByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    // A whole find game without a pointer: Tab goes from the way back to the speaker and the
+    // tiles in reading order; the key says the character again on the speaker and picks a tile;
+    // at the end Tab reaches the dialog's buttons and the key plays again.
+    void findCharByKeyboard()
+    {
+        QFETCH(int, key);
+        auto s = screen();
+        auto *game = s->open<FindCharController>("FindCharGamePage", QSize(1280, 800), firstOf(4));
+        QVERIFY(game);
+        QStringList order{"find-char-game-back", "find-char-speaker"};
+        for (const Character &c : game->options())
+            order << QStringLiteral("find-char-tile-%1").arg(c.id);
+        QCOMPARE(s->ui.tabThrough(int(order.size()) + 1), order + QStringList{order.first()});
+        // Each shows a ring while it has the focus.
+        for (const QString &name : order)
+            QVERIFY2(s->ui.focusChangesLook(s->item(name)), qPrintable(name));
+        s->item("find-char-game-back")->forceActiveFocus(Qt::TabFocusReason);
+
+        s->scheduler.advance(FindCharController::kVoiceDelayMs);
+        QTRY_COMPARE(s->voiceLoads().size(), 1);
+        QCOMPARE(s->ui.tabThrough(1), QStringList{"find-char-speaker"});
+        QTest::keyClick(s->window(), Qt::Key(key));
+        QTRY_COMPARE(s->voiceLoads().size(), 2);
+
+        for (int round = 0; round < 10; ++round) {
+            const QString target = QStringLiteral("find-char-tile-%1").arg(game->target()->id);
+            QCOMPARE(s->ui.tabTo(target, 6).constLast(), target);
+            QTest::keyClick(s->window(), Qt::Key(key));
+            QCOMPARE(game->score(), 10 * (round + 1));
+            // A screen reader hears what the green tile shows.
+            QCOMPARE(QAccessible::queryAccessibleInterface(s->item(target))->text(QAccessible::Description),
+                     QStringLiteral("对了"));
+            s->scheduler.advance(FindCharController::kCorrectDelayMs);
+        }
+        QTRY_VERIFY(s->dialogOpen());
+        QCOMPARE(s->ui.tabTo("game-result-again", 4).constLast(), QStringLiteral("game-result-again"));
+        QTest::keyClick(s->window(), Qt::Key(key));
+        QTRY_VERIFY(!s->dialogVisible());
+        QVERIFY(!game->isGameOver());
+        QCOMPARE(game->score(), 0);
+        QVERIFY2(s->ui.warnings.isEmpty(), qPrintable(s->ui.warnings.join('\n')));
+    }
+
+    // Tab goes from the way back through the characters in the pool to the houses.
+    void sortTabOrder()
+    {
+        auto s = screen();
+        auto *game = s->open<SortController>("SortGamePage", QSize(1280, 800), sixOfTwoThemes());
+        QVERIFY(game);
+        QStringList order{"sort-game-back"};
+        for (const Character &c : game->words())
+            order << QStringLiteral("sort-word-%1").arg(c.id);
+        order << "sort-house-0" << "sort-house-1";
+        QCOMPARE(s->ui.tabThrough(int(order.size())), order);
     }
 
     void narrowWindows_data()

@@ -1,6 +1,7 @@
 // The shell's views rendered from the real QML module: splash page, bottom navigation, root view,
 // page padding and the visual kit (stepper, panel, button, scene frame, glyphs).
 
+#include "accessibility_check.h"
 #include "presentation/kit/glyph.h"
 #include "presentation/theme/app_theme.h"
 #include "presentation/widgets/app_bottom_nav_controller.h"
@@ -40,6 +41,9 @@ private slots:
     void sceneFrameCoversWithPictureOrShowsGradient();
     void everyGlyphDrawsInBothForms();
     void kitGallery();
+    void assistiveTechnologyReachesEveryText_data();
+    void assistiveTechnologyReachesEveryText();
+    void tabGoesFromThePlaceholderToItsBar();
 
 private:
     static ThemePalette palette() { return AppTheme::palette(); }
@@ -350,6 +354,38 @@ void TestShellViews::kitGallery()
                     QSize(768, 900)));
     ui.grab(QStringLiteral("kit_gallery"));
     QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+}
+
+void TestShellViews::assistiveTechnologyReachesEveryText_data()
+{
+    QTest::addColumn<QByteArray>("page");
+    QTest::newRow("splash") << QByteArray("SplashPage {}");
+    QTest::newRow("placeholder with its bar") << QByteArray("PlaceholderPage { title: '地图'; navIndex: 3 }");
+    QTest::newRow("placeholder alone") << QByteArray("PlaceholderPage { title: '设置' }");
+    QTest::newRow("not found") << QByteArray("NotFoundPage { message: '页面未找到: /nope' }");
+}
+
+void TestShellViews::assistiveTechnologyReachesEveryText()
+{
+    QFETCH(QByteArray, page);
+    UiView ui;
+    QVERIFY(ui.load(page, QSize(390, 844)));
+    const QStringList problems = accessibilityProblems(&ui.view);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+}
+
+// A placeholder's only controls are its bar's: Tab goes round them and Space leaves for the next.
+void TestShellViews::tabGoesFromThePlaceholderToItsBar()
+{
+    UiView ui;
+    QVERIFY(ui.load("PlaceholderPage { title: '地图'; navIndex: 3 }", QSize(390, 844)));
+    QSignalSpy going(ui.root(), SIGNAL(navigationRequested(QString)));
+    QCOMPARE(ui.tabThrough(6),
+             (QStringList{"nav-item-0", "nav-item-1", "nav-item-2", "nav-item-3", "nav-item-4", "nav-item-0"}));
+    QTest::keyClick(&ui.view, Qt::Key_Space);
+    QCOMPARE(going.size(), 1);
+    QCOMPARE(going.at(0).at(0).toString(), QStringLiteral("/"));
 }
 
 QTEST_MAIN(TestShellViews)

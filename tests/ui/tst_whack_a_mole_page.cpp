@@ -4,6 +4,7 @@
 // chip, the end dialog and a replay, a voice that fails, and the screen closed in the middle of a
 // game from the hub.
 
+#include "accessibility_check.h"
 #include "core/audio/audio_player_manager.h"
 #include "core/time/clock.h"
 #include "core/time/scheduler.h"
@@ -479,6 +480,108 @@ private slots:
         QTRY_VERIFY(!s->game->waveLocked());
         s->tap(s->targetHole());
         QCOMPARE(s->game->hits(), 1);
+        QVERIFY2(s->ui->warnings.isEmpty(), qPrintable(s->ui->warnings.join('\n')));
+    }
+
+    void assistiveTechnologyReachesEveryText_data()
+    {
+        QTest::addColumn<QString>("state");
+        for (const char *state : {"start", "playing", "right", "wrong", "voice failed", "over"})
+            QTest::newRow(state) << state;
+    }
+
+    // Each screen of the game: the start, a wave up, a right and a wrong tap, a voice that could
+    // not be played, and the end dialog.
+    void assistiveTechnologyReachesEveryText()
+    {
+        QFETCH(QString, state);
+        auto s = screen();
+        QVERIFY(s);
+        if (state == "voice failed") {
+            for (int i = 0; i < 6; ++i)
+                s->script.failingSources.insert(voiceOf(100 + i));
+        }
+        if (state != "start")
+            QVERIFY(s->start());
+        if (state == "voice failed") {
+            s->scheduler.advance(WhackAMoleController::kRevealMs);
+            QTRY_COMPARE(s->text("whack-instruction"), "声音没听清，请重新播放或换一题");
+        } else if (state == "playing" || state == "right") {
+            QVERIFY(s->playable());
+        } else if (state == "wrong") {
+            QVERIFY(s->playableWithDistractor());
+        }
+        if (state == "right")
+            s->tap(s->targetHole());
+        if (state == "wrong")
+            s->tap(s->wrongHole());
+        if (state == "over") {
+            QSignalSpy opened(s->endDialog(), SIGNAL(opened()));
+            s->scheduler.advance(45000);
+            QTRY_COMPARE(opened.size(), 1);
+        }
+        QVERIFY(s->settled());
+        const QStringList problems = accessibilityProblems(&s->ui->view);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QVERIFY2(s->ui->warnings.isEmpty(), qPrintable(s->ui->warnings.join('\n')));
+    }
+
+    void keyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    // A game without a pointer: Tab reaches the start button, whose key hands the focus to the
+    // first hole; Tab goes on through the nine holes in reading order and round by the way back
+    // and the two voice buttons; the key on the target's hole scores, on another's counts a
+    // miss; at the end Tab reaches the dialog's buttons.
+    void keyboard()
+    {
+        QFETCH(int, key);
+        auto s = screen();
+        QVERIFY(s);
+        QCOMPARE(s->ui->tabThrough(2), (QStringList{"whack-a-mole-game-back", "whack-start"}));
+        QTest::keyClick(&s->ui->view, Qt::Key(key));
+        QVERIFY(s->game->isPlaying());
+        QCOMPARE(s->ui->view.activeFocusItem(), s->hole(0));
+        QVERIFY(s->playableWithDistractor());
+        QStringList order;
+        for (int i = 1; i < WhackAMoleController::kHoles; ++i)
+            order << QStringLiteral("whack-hole-%1").arg(i);
+        order << "whack-a-mole-game-back" << "whack-replay" << "whack-change" << "whack-hole-0";
+        QCOMPARE(s->ui->tabThrough(int(order.size())), order);
+        for (const QString &name : {QStringLiteral("whack-hole-4"), QStringLiteral("whack-a-mole-game-back")})
+            QVERIFY2(s->ui->focusChangesLook(s->item(name)), qPrintable(name)); // the focus ring
+
+        const auto pressHole = [&](int index) {
+            s->hole(index)->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&s->ui->view, Qt::Key(key));
+        };
+        const int wrong = s->wrongHole();
+        pressHole(wrong);
+        QCOMPARE(s->game->attempts(), 1);
+        QCOMPARE(s->game->hits(), 0);
+        // A screen reader hears what the red mole and its cross show.
+        QCOMPARE(QAccessible::queryAccessibleInterface(s->hole(wrong))->text(QAccessible::Description),
+                 QStringLiteral("不对"));
+        s->scheduler.advance(WhackAMoleController::kWrongFeedbackMs); // the mole is up again
+        const int target = s->targetHole();
+        pressHole(target);
+        QCOMPARE(s->game->hits(), 1);
+        QCOMPARE(QAccessible::queryAccessibleInterface(s->hole(target))->text(QAccessible::Description),
+                 QStringLiteral("对了"));
+        QCOMPARE(s->game->score(), 10);
+
+        QSignalSpy opened(s->endDialog(), SIGNAL(opened()));
+        s->scheduler.advance(45000);
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(s->ui->tabTo("whack-end-again", 4).constLast(), QStringLiteral("whack-end-again"));
+        QTest::keyClick(&s->ui->view, Qt::Key(key));
+        QTRY_VERIFY(!s->endDialog()->property("visible").toBool());
+        QVERIFY(s->game->isPlaying());
         QVERIFY2(s->ui->warnings.isEmpty(), qPrintable(s->ui->warnings.join('\n')));
     }
 

@@ -173,6 +173,70 @@ public:
         return image.pixelColor(QPoint(int(p.x() * dpr), int(p.y() * dpr)));
     }
 
+    // The object names of the items Tab reaches, one per press. A text field's inner editor and
+    // a control's unnamed parts stand for the named item around them.
+    QStringList tabThrough(int presses)
+    {
+        // Keys go to the active window only (under X the view shown is not active at once).
+        if (!view.isActive()) {
+            view.requestActivate();
+            if (!QTest::qWaitForWindowActive(&view))
+                return {QStringLiteral("(the window never became active)")};
+        }
+        QStringList reached;
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(&view, Qt::Key_Tab);
+            QQuickItem *focus = view.activeFocusItem();
+            while (focus && focus->objectName().isEmpty())
+                focus = focus->parentItem();
+            reached << (focus ? focus->objectName() : QString());
+        }
+        return reached;
+    }
+
+    // Presses Tab until the item of that object name has the focus, at most `limit` times; the
+    // names reached on the way, that one last (not there: it was never reached).
+    QStringList tabTo(const QString &objectName, int limit = 24)
+    {
+        QStringList reached;
+        while (reached.size() < limit && (reached.isEmpty() || reached.constLast() != objectName))
+            reached << tabThrough(1);
+        return reached;
+    }
+
+    // Whether the item looks different once it has the keyboard's focus: its focus ring is drawn.
+    // The focus is taken from it first.
+    bool focusChangesLook(QQuickItem *item)
+    {
+        if (item->hasActiveFocus())
+            root()->forceActiveFocus();
+        settleLayout(&view);
+        const auto area = [&](const QImage &shot) {
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const qreal dpr = shot.devicePixelRatio();
+            return shot.copy(QRectF(r.topLeft() * dpr, r.size() * dpr).toAlignedRect());
+        };
+        // The look once its colour animations have run: two grabs in a row the same.
+        const auto settled = [&] {
+            QImage last = area(view.grabWindow());
+            // An item that never stops moving is taken as it is at the end.
+            const bool steady = QTest::qWaitFor(
+                [&] {
+                    const QImage now = area(view.grabWindow());
+                    const bool same = now == last;
+                    last = now;
+                    return same;
+                },
+                3000);
+            Q_UNUSED(steady)
+            return last;
+        };
+        const QImage before = settled();
+        item->forceActiveFocus(Qt::TabFocusReason);
+        // The ring may fade in: wait until it shows.
+        return QTest::qWaitFor([&] { return item->hasActiveFocus() && area(view.grabWindow()) != before; }, 3000);
+    }
+
     static QString accessibleName(QQuickItem *item)
     {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);

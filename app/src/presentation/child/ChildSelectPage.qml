@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Templates as T
 import Mingtu
 
 // Shown after sign-in while no child is current: the account's children to choose from, and the
@@ -113,7 +112,7 @@ MtPageBackground {
                 objectName: "child-cards"
                 model: controller.children
 
-                delegate: T.AbstractButton {
+                delegate: MtDrawnButton {
                     id: card
                     required property var modelData
                     readonly property string key: "child-card-" + modelData.id
@@ -121,9 +120,8 @@ MtPageBackground {
                     objectName: key
                     width: list.width
                     implicitHeight: 88
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.Button
                     Accessible.name: controller.displayName(modelData)
+                    Accessible.description: controller.ageLine(modelData)
                     onClicked: controller.select(modelData.id)
 
                     background: MtPanel {

@@ -78,14 +78,12 @@ GameFrame {
                         color: AppTheme.palette.ink
                     }
 
-                    AbstractButton {
+                    MtDrawnButton {
                         id: speaker
                         objectName: "find-char-speaker"
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 72
                         height: 72
-                        focusPolicy: Qt.StrongFocus
-                        Accessible.role: Accessible.Button
                         Accessible.name: "播放字音"
                         // Without a voice for the target the tap plays nothing.
                         onClicked: game.playTarget()
@@ -150,7 +148,7 @@ GameFrame {
                     // round's state changes.
                     model: grid.count
 
-                    AbstractButton {
+                    MtDrawnButton {
                         id: tile
                         required property int index
                         readonly property var option: game.tiles[index] ?? ({ id: 0, character: "", state: "idle" })
@@ -165,10 +163,10 @@ GameFrame {
                         y: Math.floor(index / 2) * (grid.tileHeight + grid.spacing)
                         width: grid.tileWidth
                         height: grid.tileHeight
-                        focusPolicy: Qt.StrongFocus
                         text: option.character
-                        Accessible.role: Accessible.Button
                         Accessible.name: "字选项 " + option.character
+                        // What the colours and the mark say once a tile is picked.
+                        Accessible.description: option.state === "right" ? "对了" : option.state === "wrong" ? "不对" : ""
                         onClicked: game.select(option.id)
 
                         background: Rectangle {

@@ -5,7 +5,7 @@ import Mingtu
 // One game of the hub: a rounded card in the game's colours with its badge, tag, title,
 // description and play button; the whole card is one button. A game that needs more learned
 // characters says how many more in place of the play button and cannot be opened.
-AbstractButton {
+MtDrawnButton {
     id: root
     objectName: "game-card-" + (card ? card.gameId : "")
 
@@ -18,7 +18,6 @@ AbstractButton {
     hoverEnabled: true
     enabled: playable
     text: card ? card.title : ""
-    Accessible.role: Accessible.Button
     Accessible.name: card ? card.title : ""
     Accessible.description: !card ? "" : playable ? card.description : card.needText
     onClicked: opened()
@@ -26,8 +25,9 @@ AbstractButton {
     background: Rectangle {
         radius: 24
         color: root.card ? root.card.tint : "white"
-        border.width: root.hovered || root.visualFocus ? 2 : 1
-        border.color: root.card ? Qt.darker(root.card.tint, 1.12) : "#DDD"
+        // The keyboard's ring in the game's colour, wider than the pointer's hover.
+        border.width: root.visualFocus ? 3 : root.hovered ? 2 : 1
+        border.color: !root.card ? "#DDD" : root.visualFocus ? root.card.colour : Qt.darker(root.card.tint, 1.12)
         clip: true
         scale: root.down ? 0.98 : 1.0
         Behavior on scale { NumberAnimation { duration: 100 } }

@@ -31,7 +31,7 @@ MtPageBackground {
         color: root.gameColour
         z: 1
 
-        AbstractButton {
+        MtDrawnButton {
             id: back
             objectName: root.objectName + "-back"
             anchors.left: parent.left
@@ -39,7 +39,6 @@ MtPageBackground {
             anchors.verticalCenter: parent.verticalCenter
             width: 48
             height: 48
-            Accessible.role: Accessible.Button
             Accessible.name: "返回"
             onClicked: root.backRequested()
             background: Rectangle {

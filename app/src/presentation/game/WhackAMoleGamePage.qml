@@ -118,7 +118,13 @@ GameFrame {
             width: 220
             label: "开始游戏"
             glyph: "play"
-            onClicked: game.startGame()
+            onClicked: {
+                // The keyboard's focus moves on to the field that takes the start screen's place.
+                const keyboard = activeFocus
+                game.startGame()
+                if (keyboard)
+                    holeRepeater.itemAt(0).forceActiveFocus(Qt.TabFocusReason)
+            }
         }
     }
 
@@ -224,6 +230,7 @@ GameFrame {
                     spacing: fieldArea.gap
 
                     Repeater {
+                        id: holeRepeater
                         // Nine fixed holes (not the list itself): a new list on every change must
                         // not rebuild the holes, or their moles would jump instead of moving.
                         model: 9

@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Templates as T
 import Mingtu
 
 // One hole of the whack-a-mole field, and its one tap target: a rounded box with the hole's mouth
 // near its bottom and, when the hole holds a character, a round mole that rises out of the mouth
 // while it is up and sinks back below the mouth's edge otherwise. A tapped mole turns green or red
 // and shrinks away, and a check or a cross shows in the hole until the next wave.
-T.AbstractButton {
+MtDrawnButton {
     id: root
 
     required property int index
@@ -27,9 +26,9 @@ T.AbstractButton {
     readonly property color wrongColour: AppTheme.theme.colorScheme.error
 
     objectName: "whack-hole-" + index
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
     Accessible.name: hole.label ?? "空地鼠洞"
+    // What the colour and the mark say once the mole is tapped.
+    Accessible.description: tapped ? (wasRight ? "对了" : "不对") : ""
 
     background: Rectangle {
         radius: 22

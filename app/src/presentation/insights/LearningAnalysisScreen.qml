@@ -337,15 +337,13 @@ MtPageBackground {
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         model: controller.weakChars
-                        delegate: AbstractButton {
+                        delegate: MtDrawnButton {
                             id: weakTile
                             required property string modelData
                             required property int index
                             objectName: "analysis-weak-" + index
                             width: 68
                             height: 68
-                            focusPolicy: Qt.StrongFocus
-                            Accessible.role: Accessible.Button
                             Accessible.name: modelData
                             onClicked: controller.openReview()
                             background: Rectangle {
@@ -396,7 +394,9 @@ MtPageBackground {
                                     font.family: AppTheme.fontFamily
                                     font.pixelSize: 13
                                     font.weight: Font.Black
-                                    Accessible.ignored: true
+                                    // Read before its suggestion, as the eye sees it.
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                 }
                             }
                             MtText {

@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Templates as T
 import Mingtu
 
 // One reading to choose in the placement test: a bordered box whose fill, border and text show
 // whether it is the selected, the right or the wrongly chosen option, with a mark once confirmed.
-T.AbstractButton {
+MtDrawnButton {
     id: root
 
     // { index, text, state, mark }: state "right", "wrong", "selected" or "plain".
@@ -22,11 +21,11 @@ T.AbstractButton {
 
     objectName: "placement-option-" + (option.index ?? "")
     implicitHeight: 68
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
     Accessible.name: option.text || ""
     Accessible.checkable: true
     Accessible.checked: optionState === "selected"
+    // What the colours and the mark say once the answer is confirmed.
+    Accessible.description: optionState === "right" ? "正确答案" : optionState === "wrong" ? "选错了" : ""
 
     background: Rectangle {
         objectName: root.objectName + "-box"

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Mingtu
 
 // One strip of the recommendation: a short bar in the accent, the title and the count, then a
@@ -55,7 +54,7 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         model: root.section.tiles || []
 
-        delegate: T.AbstractButton {
+        delegate: MtDrawnButton {
             id: tile
             required property var modelData
             required property int index
@@ -64,8 +63,6 @@ Column {
             width: root.characters ? 76 : 112
             height: root.characters ? 76 : 112
             y: 2
-            focusPolicy: Qt.StrongFocus
-            Accessible.role: Accessible.Button
             Accessible.name: modelData.text
             onClicked: root.tileClicked(index)
 

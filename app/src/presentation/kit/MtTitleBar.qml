@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Mingtu
 
 // A page's title bar: the title centred in the app bar's style and, when `backVisible`, a round
@@ -16,7 +15,7 @@ Rectangle {
     color: AppTheme.theme.appBar.background
     z: 1
 
-    T.Button {
+    MtDrawnButton {
         id: backButton
         objectName: root.objectName + "-back"
         visible: root.backVisible
@@ -25,8 +24,6 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 48
         height: 48
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
         Accessible.name: root.backName
         onClicked: root.back()
         background: Rectangle {

@@ -95,7 +95,9 @@ Item {
                 // The colour face where the system has one; other faces draw it in outline.
                 font.family: "Noto Color Emoji"
                 font.pixelSize: 72
-                Accessible.ignored: true
+                // A picture to a screen reader, named by what it shows.
+                Accessible.role: Accessible.Graphic
+                Accessible.name: "睡觉的小脸"
             }
             MtText {
                 objectName: "eye-care-rest-title"
@@ -120,6 +122,11 @@ Item {
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
                 Material.foreground: AppTheme.palette.deepAccent
+                Accessible.name: text
+                // Space presses it as any button; Return and Enter too.
+                Keys.onReturnPressed: clicked()
+                Keys.onEnterPressed: clicked()
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: rules.openParent()
             }
         }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
 import Mingtu
 
 // A read-aloud card: the text with its pinyin; the child confirms with "我已跟读" that they read
@@ -69,18 +68,23 @@ Column {
             font.family: AppTheme.fontFamily
             font.pixelSize: 14
             color: AppTheme.palette.mutedText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
-        T.Button {
+        MtDrawnButton {
             id: doneButton
             objectName: "reading-practice-complete"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "我已跟读"
             Accessible.name: text
-            focusPolicy: Qt.StrongFocus
             implicitWidth: doneRow.implicitWidth + 32
             implicitHeight: 44
             onClicked: {
+                // The keyboard's focus moves on to the button that takes this one's place.
+                const keyboard = activeFocus
                 root.completed = true
+                if (keyboard)
+                    againButton.forceActiveFocus(Qt.TabFocusReason)
                 root.readingCompleted()
             }
             background: Rectangle {
@@ -112,6 +116,7 @@ Column {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: doneButton.text
+                        Accessible.ignored: true
                         font.family: AppTheme.fontFamily
                         font.pixelSize: 16
                         font.bold: true
@@ -145,13 +150,21 @@ Column {
                 font.pixelSize: 16
                 font.bold: true
                 color: AppTheme.palette.ink
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         MtTextButton {
+            id: againButton
             objectName: "reading-practice-again"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "再读一次"
-            onClicked: root.completed = false
+            onClicked: {
+                const keyboard = activeFocus
+                root.completed = false
+                if (keyboard)
+                    doneButton.forceActiveFocus(Qt.TabFocusReason)
+            }
         }
     }
 }
