@@ -298,16 +298,16 @@ private slots:
         QTest::newRow("Space") << int(Qt::Key_Space);
     }
 
-    // Tab goes through the cards in list order, then the form; a key on the second card chooses
-    // that child, as does a screen reader's press.
+    // Tab goes from the title bar's sign-out through the cards in list order, then the form; a key
+    // on the second card chooses that child, as does a screen reader's press.
     void keyboard()
     {
         QFETCH(int, key);
         auto p = page({child(3, "小明", 5), child(4, "小红")});
         QVERIFY(p);
-        QCOMPARE(p->ui.tabThrough(4),
-                 (QStringList{"child-card-3", "child-card-4", "child-name-input", "child-create"}));
-        QCOMPARE(p->ui.tabThrough(2), (QStringList{"child-card-3", "child-card-4"}));
+        QCOMPARE(p->ui.tabThrough(5),
+                 (QStringList{"child-sign-out", "child-card-3", "child-card-4", "child-name-input", "child-create"}));
+        QCOMPARE(p->ui.tabThrough(3), (QStringList{"child-sign-out", "child-card-3", "child-card-4"}));
         QVERIFY(p->ui.focusChangesLook(p->item("child-card-4"))); // the focus ring
         QTest::keyClick(&p->ui.view, Qt::Key(key));
         QCOMPARE(p->session.auth()->state().currentChildId, std::optional<qint64>(4));
