@@ -364,6 +364,7 @@ private slots:
             home.env.routes->set("GET", "/stats/daily", ScriptedReply::ok(QJsonObject{}));
             home.env.routes->set("GET", "/stats/weak-chars", ScriptedReply::ok(QJsonArray{}));
             home.env.routes->set("GET", "/daily-plans/current", ScriptedReply::ok(planWith({1})));
+            home.env.routes->set("GET", "/characters/review/list", ScriptedReply::ok(QJsonArray{characterJson(31)}));
             QSignalSpy loaded(home.page.get(), &HomeController::loaded);
             c.reload();
             QVERIFY(loaded.wait(10000));
