@@ -6,6 +6,7 @@
 #include "presentation/shell/app_context.h"
 #include "presentation/theme/app_theme.h"
 #include "support/services_fixture.h"
+#include "ui/page_reach.h"
 #include "ui/ui_harness.h"
 
 #include <QSignalSpy>
@@ -85,6 +86,7 @@ private slots:
         // The weak characters alone failed: their figure degrades, the page stays.
         QVERIFY(ui.item("home-figure-note-2")->isVisible());
         QVERIFY(!ui.item("home-error")->isVisible());
+        VERIFY_REACHABLE(&ui.view);
 
         // The bar is lit to half its width.
         const QImage shot = ui.grab(QStringLiteral("home_%1").arg(width));
@@ -127,6 +129,7 @@ private slots:
             QCOMPARE(UiView::accessibleName(row), titles.at(i) + (done ? "，今天已完成" : "，今天还没完成"));
         }
         ui.grab(QStringLiteral("home_steps_today"));
+        VERIFY_REACHABLE(&ui.view);
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
@@ -139,6 +142,7 @@ private slots:
         QCOMPARE(ui.item("growth-map-stats")->property("text").toString(), "已识字 750 字  ·  星星 42 颗  ·  连续 3 天");
         QVERIFY(ui.item("growth-map-current-char-2"));
         ui.grab(QStringLiteral("growth_map_800"));
+        VERIFY_REACHABLE(&ui.view);
 
         QCOMPARE(UiView::accessibleName(ui.item("growth-map-lesson-1-2")),
                  QStringLiteral("第 2 课 %1 · %2 · %3 已解锁").arg(QChar(0x4E00 + 4)).arg(QChar(0x4E00 + 5)).arg(QChar(0x4E00 + 6)));
@@ -157,6 +161,7 @@ private slots:
         QTRY_VERIFY(ui.item("growth-map-sheet-action") && ui.item("growth-map-sheet-action")->isVisible());
         QTest::qWait(400); // the sheet slides in
         ui.grab(QStringLiteral("growth_map_sheet_800"));
+        VERIFY_REACHABLE(&ui.view);
         QCOMPARE(ui.item("growth-map-sheet-action")->property("label").toString(), "进入本课");
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(ui.item("growth-map-sheet-action"));
@@ -191,11 +196,13 @@ private slots:
         QCOMPARE(UiView::accessibleName(ui.item("growth-map-lesson-1-2")),
                  QStringLiteral("第 2 课 %1 · %2 · %3 明天学").arg(QChar(0x4E00 + 4)).arg(QChar(0x4E00 + 5)).arg(QChar(0x4E00 + 6)));
         ui.grab(QStringLiteral("growth_map_after_today"));
+        VERIFY_REACHABLE(&ui.view);
 
         ui.click(ui.item("growth-map-lesson-1-2"));
         QTRY_VERIFY(ui.item("growth-map-sheet-wait") && ui.item("growth-map-sheet-wait")->isVisible());
         QCOMPARE(ui.item("growth-map-sheet-wait")->property("text").toString(), "今天的课学完啦，这一课明天开始学。");
         QVERIFY(!ui.item("growth-map-sheet-action")->isVisible());
+        VERIFY_REACHABLE(&ui.view);
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
@@ -218,6 +225,7 @@ private slots:
         QCOMPARE(ui.item("learn-hub-grid")->property("cells").toInt(), columns);
         QCOMPARE(ui.item("learn-hub-headline")->property("text").toString(), "本课固定 3 个字");
         ui.grab(QStringLiteral("learn_hub_%1").arg(width));
+        VERIFY_REACHABLE(&ui.view);
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(ui.item("learn-hub-start"));
         QCOMPARE(went.size(), 1);
@@ -255,6 +263,7 @@ private slots:
         QQuickItem *button = ui.item("learn-hub-retry");
         QCOMPARE(button->property("label").toString(), "去成长地图看进度");
         ui.grab(QStringLiteral("learn_hub_rejected_query"));
+        VERIFY_REACHABLE(&ui.view);
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(button);
         QCOMPARE(went.size(), 1);
@@ -273,6 +282,7 @@ private slots:
         QCOMPARE(ui.item("review-count")->property("text").toString(), "2 个字需要复习");
         QVERIFY(ui.item("review-chip-31") && ui.item("review-chip-32"));
         ui.grab(QStringLiteral("review_420"));
+        VERIFY_REACHABLE(&ui.view);
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(ui.item("review-start"));
         QCOMPARE(went.size(), 1);

@@ -16,6 +16,7 @@
 #include "support/scripted_player.h"
 #include "support/test_env.h"
 #include "ui/pen_input.h"
+#include "page_reach.h"
 #include "ui_harness.h"
 
 #include <QJsonArray>
@@ -241,6 +242,7 @@ void TestLearnPage::writeStepFollowsTheStrokesUnlessTheParentChoseTheBasicRule()
     QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("已经描过一遍"));
     QCOMPARE(UiView::accessibleName(env.item("learn-write-canvas-semantics")), QStringLiteral("田字格，已经描过一遍"));
     env.ui->grab(QStringLiteral("learn_page_write_strokes"));
+    VERIFY_REACHABLE(&env.ui->view);
 
     // The parent's basic rule: one line is enough, and no stroke is hinted.
     setting->setStrokeAware(false);
@@ -284,6 +286,7 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
             QVERIFY(env.item("learn-scene-frame")->property("pictureShown").toBool());
             QCOMPARE(UiView::accessibleName(env.item("learn-info-strokes")), QStringLiteral("笔画 4画"));
             env.ui->grab(QStringLiteral("learn_page_recognize"));
+            VERIFY_REACHABLE(&env.ui->view);
         }
         QVERIFY(env.click("learn-primary-action"));
 
@@ -297,8 +300,10 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(target)));
         QVERIFY(env.endVoice());
         QTRY_VERIFY(env.controller->wordChosen());
-        if (first)
+        if (first) {
             env.ui->grab(QStringLiteral("learn_page_practice"));
+            VERIFY_REACHABLE(&env.ui->view);
+        }
         QVERIFY(env.click("learn-primary-action"));
 
         // Write: a stroke that leaves the grid and comes back is still followed, and is named for
@@ -316,8 +321,10 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("已经描过一遍"));
         QCOMPARE(UiView::accessibleName(env.item("learn-write-canvas-semantics")), QStringLiteral("田字格，已经描过一遍"));
         QVERIFY(env.item("learn-write-clear")->isEnabled());
-        if (first)
+        if (first) {
             env.ui->grab(QStringLiteral("learn_page_write"));
+            VERIFY_REACHABLE(&env.ui->view);
+        }
         QVERIFY(env.click("learn-primary-action"));
 
         // Test: the prompt plays on entry; the right tile is saved.
@@ -343,6 +350,7 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
             QCOMPARE(face->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0xFFEF5350));
             QCOMPARE(face->property("border").value<QObject *>()->property("width").toInt(), 3);
             env.ui->grab(QStringLiteral("learn_page_test_wrong"));
+            VERIFY_REACHABLE(&env.ui->view);
             QTRY_COMPARE(env.controller->step(), QStringLiteral("practice"));
             QTRY_VERIFY(env.item(QStringLiteral("learn-practice-word-%1").arg(env.targetWordCard())));
             QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(env.targetWordCard())));
@@ -360,8 +368,10 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         QVERIFY(env.click(QStringLiteral("learn-test-option-%1").arg(id)));
         QTRY_VERIFY(env.controller->resultSaved());
         QTRY_COMPARE(env.text("learn-test-feedback-text"), QStringLiteral("答对了，学习记录已保存"));
-        if (first)
+        if (first) {
             env.ui->grab(QStringLiteral("learn_page_test"));
+            VERIFY_REACHABLE(&env.ui->view);
+        }
         QVERIFY(env.click("learn-primary-action"));
     }
 
@@ -377,6 +387,7 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
     QVERIFY2(summary.endsWith(QStringLiteral("本次新增 3 颗星")), qPrintable(summary));
     QCOMPARE(env.text("learn-summary-action"), QStringLiteral("返回成长地图"));
     env.ui->grab(QStringLiteral("learn_page_summary"));
+    VERIFY_REACHABLE(&env.ui->view);
     QVERIFY(env.click("learn-summary-action"));
     QCOMPARE(env.navigation->size(), 1);
     QCOMPARE(env.navigation->at(0).at(0).toString(), QStringLiteral("/map"));
@@ -398,6 +409,7 @@ void TestLearnPage::bodyTextReplacesTheSteps()
     QCOMPARE(env.item("learn-primary-action"), nullptr);
     QCOMPARE(env.item("learn-step-indicator"), nullptr);
     env.ui->grab(QStringLiteral("learn_page_content_issue"));
+    VERIFY_REACHABLE(&env.ui->view);
     QVERIFY(env.click("learn-back"));
     QCOMPARE(env.navigation->at(0).at(0).toString(), QStringLiteral("/learn"));
     QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
@@ -517,6 +529,7 @@ void TestLearnPage::narrowWindow()
     QCOMPARE(scene->mapToScene(QPointF(0, 0)).x(), 14.0);
     QCOMPARE(scene->width(), 360.0 - 28);
     env.ui->grab(QStringLiteral("learn_page_narrow"));
+    VERIFY_REACHABLE(&env.ui->view);
     QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
 }
 

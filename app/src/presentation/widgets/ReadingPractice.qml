@@ -69,6 +69,8 @@ Column {
             font.family: AppTheme.fontFamily
             font.pixelSize: 14
             color: AppTheme.palette.mutedText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
         T.Button {
             id: doneButton
@@ -145,6 +147,8 @@ Column {
                 font.pixelSize: 16
                 font.bold: true
                 color: AppTheme.palette.ink
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         MtTextButton {
