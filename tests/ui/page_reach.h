@@ -1,13 +1,118 @@
 #pragma once
 
-// A page test's check at each new screen: nothing on the window that assistive technology cannot
-// reach (see accessibility_check.h), each problem on a line of the failure.
+// A page test's checks at each new screen: nothing on the window that assistive technology cannot
+// reach (see accessibility_check.h), and every control reached by Tab.
 #include "accessibility_check.h"
 
+#include <QPointer>
+#include <QQuickItem>
+#include <QScopeGuard>
+#include <QQuickWindow>
+#include <QSet>
 #include <QTest>
+
+namespace mt::test {
+
+// The items that take the focus, in Tab order, once round from the one after the focused one (at
+// most `limit` presses); the focus goes back where it was.
+inline QList<QQuickItem *> tabCycle(QQuickWindow *window, int limit = 200)
+{
+    const QPointer<QQuickItem> start = window->activeFocusItem();
+    const auto restore = qScopeGuard([&] {
+        if (start)
+            start->forceActiveFocus(Qt::OtherFocusReason);
+    });
+    QList<QQuickItem *> order;
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem *now = window->activeFocusItem();
+        if (!now || now == window->contentItem() || (!order.isEmpty() && now == order.constFirst()))
+            break;
+        if (order.contains(now))
+            break; // a loop that never comes back to the first
+        order << now;
+    }
+    return order;
+}
+
+inline QStringList namesOf(const QList<QQuickItem *> &items)
+{
+    QStringList names;
+    for (QQuickItem *item : items)
+        names << item->objectName();
+    return names;
+}
+
+namespace detail {
+
+inline bool shownAndEnabled(QQuickItem *item)
+{
+    for (QQuickItem *i = item; i; i = i->parentItem()) {
+        if (!i->isVisible() || i->opacity() <= 0.01)
+            return false;
+    }
+    return item->isEnabled();
+}
+
+} // namespace detail
+
+// The controls of the window (buttons, switches, fields … that assistive technology lists and that
+// are shown and enabled) that Tab never reaches: each control whose item, or an item inside it
+// (a spin box's field), takes the focus on the way round.
+inline QStringList controlsTabMisses(QQuickWindow *window)
+{
+    QAccessible::setActive(true);
+    QCoreApplication::processEvents();
+    QList<QPointer<QQuickItem>> reached;
+    for (QQuickItem *item : tabCycle(window))
+        reached << item;
+    QCoreApplication::processEvents();
+    // The tree as it stands after the round (going by may have built or dropped items).
+    QHash<QObject *, QString> nodes;
+    detail::collectTree(QAccessible::queryAccessibleInterface(window), nodes);
+    // An open popup (a dialog, a sheet) keeps Tab to itself while it holds the focus: the page
+    // behind is not reached then.
+    QQuickItem *within = nullptr;
+    if (!reached.isEmpty()) {
+        for (QQuickItem *i = reached.constFirst().data(); i; i = i->parentItem()) {
+            if (i->inherits("QQuickOverlay"))
+                within = i;
+        }
+    }
+    QStringList missed;
+    for (auto it = nodes.constBegin(); it != nodes.constEnd(); ++it) {
+        auto *item = qobject_cast<QQuickItem *>(it.key());
+        if (!item || !detail::shownAndEnabled(item) || (within && !within->isAncestorOf(item)))
+            continue;
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+        if (!iface || !detail::isControlRole(iface->role()))
+            continue;
+        bool found = false;
+        for (const QPointer<QQuickItem> &focused : reached) {
+            for (QQuickItem *i = focused.data(); i && !found; i = i->parentItem())
+                found = i == item;
+        }
+        if (!found)
+            missed << detail::describe(item) + QStringLiteral(" \"") + it.value() + QLatin1Char('"');
+    }
+    missed.sort();
+    if (!missed.isEmpty())
+    {
+        QStringList names;
+        for (const QPointer<QQuickItem> &item : reached)
+            names << (item ? item->objectName() : QStringLiteral("<gone>"));
+        missed.prepend(QStringLiteral("Tab went through: ") + names.join(QStringLiteral(", ")));
+    }
+    return missed;
+}
+
+} // namespace mt::test
 
 #define VERIFY_REACHABLE(window)                                                                     \
     do {                                                                                             \
         const QStringList reachProblems = ::mt::test::accessibilityProblems(window);                 \
         QVERIFY2(reachProblems.isEmpty(), qPrintable(reachProblems.join(QLatin1Char('\n'))));      \
+        const QStringList tabMisses = ::mt::test::controlsTabMisses(window);                         \
+        QVERIFY2(tabMisses.isEmpty(),                                                                \
+                 qPrintable(QStringLiteral("Tab never reaches:\n") + tabMisses.join(QLatin1Char('\n')))); \
     } while (false)

@@ -18,6 +18,10 @@ AbstractButton {
 
     implicitHeight: cover.height + info.implicitHeight
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    // Return and Enter open it as Space does.
+    Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+    Keys.onEnterPressed: event => { clicked(); event.accepted = true }
     opacity: locked ? 0.55 : 1
     text: book ? book.title : ""
     Accessible.role: Accessible.Button

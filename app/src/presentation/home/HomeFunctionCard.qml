@@ -13,6 +13,9 @@ T.Button {
 
     objectName: "home-function-" + (entry.route || "").replace("/", "")
     focusPolicy: Qt.StrongFocus
+    // Return and Enter press it as Space does.
+    Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+    Keys.onEnterPressed: event => { clicked(); event.accepted = true }
     Accessible.role: Accessible.Button
     Accessible.name: entry.label || ""
     Accessible.description: entry.description || ""

@@ -141,6 +141,9 @@ MtPageBackground {
                         width: parent.width / 3
                         height: parent.height
                         focusPolicy: Qt.StrongFocus
+                        // Return and Enter press it as Space does.
+                        Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                        Keys.onEnterPressed: event => { clicked(); event.accepted = true }
                         Accessible.role: Accessible.PageTab
                         Accessible.name: modelData.label
                         Accessible.selected: selected

@@ -77,12 +77,14 @@ Dialog {
             objectName: "parent-time-cancel"
             text: "取消"
             flat: true
+            Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
             objectName: "parent-time-ok"
             text: "确定"
             flat: true
+            Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }

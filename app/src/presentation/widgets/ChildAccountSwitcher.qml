@@ -54,6 +54,9 @@ Item {
                 topPadding: chipStyle.verticalPadding
                 bottomPadding: chipStyle.verticalPadding
                 focusPolicy: Qt.StrongFocus
+                // Return and Enter press it as Space does.
+                Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                Keys.onEnterPressed: event => { clicked(); event.accepted = true }
                 checkable: false
                 checked: selected
                 Accessible.role: Accessible.RadioButton

@@ -79,6 +79,9 @@ Column {
             text: "我已跟读"
             Accessible.name: text
             focusPolicy: Qt.StrongFocus
+            // Return and Enter press it as Space does.
+            Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+            Keys.onEnterPressed: event => { clicked(); event.accepted = true }
             implicitWidth: doneRow.implicitWidth + 32
             implicitHeight: 44
             onClicked: {
