@@ -43,6 +43,17 @@ inline QStringList namesOf(const QList<QQuickItem *> &items)
     return names;
 }
 
+// Presses Tab until the item named `name` holds the focus (at most `limit` presses).
+inline bool tabTo(QQuickWindow *window, const QString &name, int limit = 200)
+{
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        if (window->activeFocusItem() && window->activeFocusItem()->objectName() == name)
+            return true;
+    }
+    return false;
+}
+
 namespace detail {
 
 inline bool shownAndEnabled(QQuickItem *item)

@@ -252,6 +252,34 @@ private slots:
         QVERIFY2(view.ui.warnings.isEmpty(), qPrintable(view.ui.warnings.join('\n')));
     }
 
+    // The shelf and the reader by the keyboard alone: a locked card says what it needs, an open
+    // one opens on Return, and the reader's buttons turn the page and go back.
+    void booksByKeyboard()
+    {
+        Device device;
+        BookView view;
+        QVERIFY(view.open(device, QSize(1024, 900)));
+        QVERIFY(view.shown("book-shelf-scroll"));
+        settleLayout(&view.ui.view);
+        QQuickWindow *window = &view.ui.view;
+        QVERIFY(tabTo(window, "book-card-moon"));
+        QTest::keyClick(window, Qt::Key_Enter);
+        QTRY_COMPARE(view.message(), "再认识 2147483635 个字即可解锁");
+        QVERIFY(!view.reader()->isOpen());
+        QVERIFY(tabTo(window, "book-card-sun"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(view.reader()->isOpen() && view.item("book-reader"));
+        settleLayout(window);
+        QTRY_VERIFY(view.item("book-next")->isEnabled());
+        QVERIFY(tabTo(window, "book-next"));
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(view.text("book-page-counter"), "2/3  ");
+        QVERIFY(tabTo(window, "book-reader-back"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(view.shown("book-shelf"));
+        QVERIFY2(view.ui.warnings.isEmpty(), qPrintable(view.ui.warnings.join('\n')));
+    }
+
     void shelfLoadErrorRetries()
     {
         Device device;

@@ -133,6 +133,48 @@ private slots:
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
+    // The home page by the keyboard alone: Tab goes down the page in reading order (the main
+    // action, the activity cards in their order, then the bottom bar), and a key presses what
+    // holds the focus.
+    void homeByKeyboard_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("the main action, Return") << "home-main-action" << int(Qt::Key_Return) << "/map";
+        QTest::newRow("the main action, Space") << "home-main-action" << int(Qt::Key_Space) << "/map";
+        QTest::newRow("a card, Enter") << "home-function-game" << int(Qt::Key_Enter) << "/game";
+        QTest::newRow("another card, Return") << "home-function-review" << int(Qt::Key_Return) << "/review";
+        QTest::newRow("the bottom bar, Space") << "nav-item-3" << int(Qt::Key_Space) << "/map";
+    }
+    void homeByKeyboard()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, key);
+        QFETCH(QString, route);
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load(page("HomePage"), QSize(1024, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("home-scroll") && ui.item("home-scroll")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        const QStringList order = namesOf(tabCycle(&ui.view));
+        const QStringList expected{"home-main-action", "home-function-game", "home-function-book", "home-function-review",
+                                   "home-function-ai-recommend", "home-function-placement-test",
+                                   "home-function-learning-analysis", "nav-item-0", "nav-item-4"};
+        int last = -1;
+        for (const QString &name : expected) {
+            const int at = order.indexOf(name);
+            QVERIFY2(at > last, qPrintable(name + QStringLiteral(" in ") + order.join(", ")));
+            last = at;
+        }
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        QVERIFY(tabTo(&ui.view, target));
+        QTest::keyClick(&ui.view, Qt::Key(key));
+        QTRY_COMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), route);
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
     void mapOpensALessonFromItsSheet()
     {
         Device device;
@@ -165,6 +207,26 @@ private slots:
         QCOMPARE(ui.item("growth-map-sheet-action")->property("label").toString(), "进入本课");
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(ui.item("growth-map-sheet-action"));
+        QTRY_COMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), "/learn?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // Today's lesson from the map by the keyboard alone: Tab to its tile, Return opens its sheet,
+    // whose action Tab reaches and Space presses.
+    void mapByKeyboard()
+    {
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load(page("GrowthMapPage"), QSize(1024, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("growth-map-current-course") && ui.item("growth-map-current-course")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        QVERIFY(tabTo(&ui.view, "growth-map-lesson-1-1"));
+        QTest::keyClick(&ui.view, Qt::Key_Return);
+        QTRY_VERIFY(ui.item("growth-map-sheet-action") && ui.item("growth-map-sheet-action")->isVisible());
+        QVERIFY(tabTo(&ui.view, "growth-map-sheet-action"));
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        QTest::keyClick(&ui.view, Qt::Key_Space);
         QTRY_COMPARE(went.size(), 1);
         QCOMPARE(went.first().first().toString(), "/learn?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2");
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));

@@ -365,7 +365,14 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         }
         QCOMPARE(UiView::accessibleName(env.item(QStringLiteral("learn-test-option-%1").arg(id))),
                  QStringLiteral("选择汉字 ") + chars[n]);
-        QVERIFY(env.click(QStringLiteral("learn-test-option-%1").arg(id)));
+        if (first) {
+            QVERIFY(env.click(QStringLiteral("learn-test-option-%1").arg(id)));
+        } else {
+            // By the keyboard: Tab to the right tile, then Return (the second character) or
+            // Space (the third).
+            QVERIFY(tabTo(&env.ui->view, QStringLiteral("learn-test-option-%1").arg(id)));
+            QTest::keyClick(&env.ui->view, n == 1 ? Qt::Key_Return : Qt::Key_Space);
+        }
         QTRY_VERIFY(env.controller->resultSaved());
         QTRY_COMPARE(env.text("learn-test-feedback-text"), QStringLiteral("答对了，学习记录已保存"));
         if (first) {
