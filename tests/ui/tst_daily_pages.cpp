@@ -335,6 +335,49 @@ private slots:
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
+    // A page whose read fails shows its error view, which assistive technology and Tab reach;
+    // its retry pressed by the keyboard loads the page once the server answers.
+    void errorViewsRetryByKeyboard_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("errorView");
+        QTest::addColumn<QString>("retry");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("home") << page("HomePage") << "/daily-plans/current" << "home-error" << "home-error"
+                              << "home-main-action";
+        QTest::newRow("map") << page("GrowthMapPage") << "/curriculum/lessons" << "growth-map-blocking-error"
+                             << "growth-map-reload" << "growth-map-current-course";
+        QTest::newRow("learn hub") << page("LearnHubPage") << "/daily-plans/current" << "learn-hub-error"
+                                   << "learn-hub-retry" << "learn-hub-start";
+        QTest::newRow("review") << QByteArray("ReviewPage { anchors.fill: parent; userId: 3 }")
+                                << "/daily-plans/current" << "review-retry" << "review-retry" << "review-start";
+    }
+    void errorViewsRetryByKeyboard()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, route);
+        QFETCH(QString, errorView);
+        QFETCH(QString, retry);
+        QFETCH(QString, content);
+        Device device;
+        const ScriptedReply good = device.env.routes->replyFor("GET", route);
+        device.env.routes->set("GET", route, ScriptedReply::envelope(500, false));
+        UiView ui;
+        QVERIFY(ui.load(qml, QSize(800, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item(errorView) && ui.item(errorView)->isVisible(), 10000);
+        settleLayout(&ui.view);
+        ui.grab(QStringLiteral("error_view_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+        VERIFY_REACHABLE(&ui.view);
+        QVERIFY(tabTo(&ui.view, retry));
+        device.env.routes->set("GET", route, good);
+        QTest::keyClick(&ui.view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item(content) && ui.item(content)->isVisible(), 10000);
+        QVERIFY(!ui.item(errorView)->isVisible());
+        VERIFY_REACHABLE(&ui.view);
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
     void reviewStartsTheReviewSession()
     {
         Device device;
