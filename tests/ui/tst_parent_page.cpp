@@ -440,6 +440,48 @@ private slots:
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
+    // The parent centre by the keyboard alone: the PIN typed after Tab and sent with Return, a
+    // report that failed retried with Return, the tabs changed with Space.
+    void theParentCentreByKeyboard()
+    {
+        auto failing = std::make_shared<std::atomic_bool>(true);
+        TestServer::Handler base = figures();
+        auto p = page(QSize(390, 844), [base, failing](const ReceivedRequest &r) {
+            if (routeKey(r) == "GET /stats/overview" && failing->load())
+                return ScriptedReply::envelope(500, false);
+            return base(r);
+        });
+        QVERIFY(p);
+        {
+            LocalStorageService storage = p->session.store.service();
+            await(storage.saveParentPin(kUser, QStringLiteral("1357")));
+        }
+        QVERIFY(p->ui.load("ParentPage { userId: 7 }", QSize(390, 844)));
+        auto *lock = qobject_cast<ParentLockController *>(p->ui.root()->property("lock").value<QObject *>());
+        auto *report = qobject_cast<ParentReportController *>(p->ui.root()->property("report").value<QObject *>());
+        QVERIFY(lock && report);
+        QTRY_VERIFY(lock->pinLoaded());
+        QVERIFY(tabTo(&p->ui.view, "parent-pin-input"));
+        p->ui.type(QStringLiteral("1357"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Return);
+        QTRY_VERIFY(lock->unlocked());
+        QTRY_VERIFY(p->item("parent-report-error") && p->item("parent-report-error")->isVisible());
+        settleLayout(&p->ui.view);
+        VERIFY_REACHABLE(&p->ui.view);
+        failing->store(false);
+        QVERIFY(tabTo(&p->ui.view, "parent-report-retry"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Return);
+        QTRY_VERIFY(!report->statsLoading() && report->statsError().isEmpty());
+        QTRY_COMPARE(p->text("parent-card-mastery-value"), QStringLiteral("72"));
+        QVERIFY(tabTo(&p->ui.view, "parent-tab-eye-care"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Space);
+        QTRY_VERIFY(p->item("parent-eye-care-tab")->isVisible());
+        QVERIFY(tabTo(&p->ui.view, "parent-tab-children"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Return);
+        QTRY_VERIFY(p->item("parent-children-tab")->isVisible());
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
+    }
+
     void aSecondVisitAsksForThePin()
     {
         auto p = page();
