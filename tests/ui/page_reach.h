@@ -13,10 +13,22 @@
 
 namespace mt::test {
 
+// Makes the window the active one, which the keys go to (under xcb a window shown is not).
+inline bool activateForKeys(QQuickWindow *window)
+{
+    if (!window->isActive()) {
+        window->requestActivate();
+        if (!QTest::qWaitForWindowActive(window))
+            return false;
+    }
+    return true;
+}
+
 // The items that take the focus, in Tab order, once round from the one after the focused one (at
 // most `limit` presses); the focus goes back where it was.
 inline QList<QQuickItem *> tabCycle(QQuickWindow *window, int limit = 200)
 {
+    activateForKeys(window);
     const QPointer<QQuickItem> start = window->activeFocusItem();
     const auto restore = qScopeGuard([&] {
         if (start)
@@ -46,6 +58,8 @@ inline QStringList namesOf(const QList<QQuickItem *> &items)
 // Presses Tab until the item named `name` holds the focus (at most `limit` presses).
 inline bool tabTo(QQuickWindow *window, const QString &name, int limit = 200)
 {
+    if (!activateForKeys(window))
+        return false;
     for (int i = 0; i < limit; ++i) {
         QTest::keyClick(window, Qt::Key_Tab);
         if (window->activeFocusItem() && window->activeFocusItem()->objectName() == name)
