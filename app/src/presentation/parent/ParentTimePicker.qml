@@ -29,6 +29,9 @@ Dialog {
 
     Row {
         spacing: 8
+        // One node for the wheels and the colon between them: the time as it stands.
+        Accessible.role: Accessible.Grouping
+        Accessible.name: root.title + " " + root.twoDigits(hours.currentIndex) + ":" + root.twoDigits(minutes.currentIndex)
         Tumbler {
             id: hours
             objectName: "parent-time-hours"
