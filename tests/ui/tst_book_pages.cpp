@@ -16,6 +16,7 @@
 
 #include <QJsonArray>
 #include <QQmlContext>
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <climits>
@@ -266,6 +267,17 @@ private slots:
         QTest::keyClick(window, Qt::Key_Enter);
         QTRY_COMPARE(view.message(), "再认识 2147483635 个字即可解锁");
         QVERIFY(!view.reader()->isOpen());
+        // A screen reader's press on a card is the same as a tap.
+        {
+            QAccessibleInterface *card = QAccessible::queryAccessibleInterface(view.item("book-card-sun"));
+            QVERIFY(card && card->actionInterface());
+            QVERIFY(card->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_VERIFY(view.reader()->isOpen() && view.item("book-reader"));
+            QVERIFY(view.click("book-reader-back"));
+            QTRY_VERIFY(view.shown("book-shelf"));
+            settleLayout(window);
+        }
         QVERIFY(tabTo(window, "book-card-sun"));
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(view.reader()->isOpen() && view.item("book-reader"));

@@ -9,6 +9,7 @@
 #include "ui/page_reach.h"
 #include "ui/ui_harness.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -146,6 +147,10 @@ private slots:
         QTest::newRow("a card, Enter") << "home-function-game" << int(Qt::Key_Enter) << "/game";
         QTest::newRow("another card, Return") << "home-function-review" << int(Qt::Key_Return) << "/review";
         QTest::newRow("the bottom bar, Space") << "nav-item-3" << int(Qt::Key_Space) << "/map";
+        // 0: a screen reader's press action instead of a key.
+        QTest::newRow("the main action, a screen reader") << "home-main-action" << 0 << "/map";
+        QTest::newRow("a card, a screen reader") << "home-function-book" << 0 << "/book";
+        QTest::newRow("the bottom bar, a screen reader") << "nav-item-1" << 0 << "/review";
     }
     void homeByKeyboard()
     {
@@ -169,7 +174,13 @@ private slots:
         }
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         QVERIFY(tabTo(&ui.view, target));
-        QTest::keyClick(&ui.view, Qt::Key(key));
+        if (key != 0) {
+            QTest::keyClick(&ui.view, Qt::Key(key));
+        } else {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(ui.view.activeFocusItem());
+            QVERIFY(iface && iface->actionInterface());
+            iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
         QTRY_COMPARE(went.size(), 1);
         QCOMPARE(went.first().first().toString(), route);
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));

@@ -18,6 +18,8 @@ T.Button {
     // Return and Enter press a focused button as Space does.
     Keys.onReturnPressed: event => { control.clicked(); event.accepted = true }
     Keys.onEnterPressed: event => { control.clicked(); event.accepted = true }
+    // A screen reader's press as well.
+    Accessible.onPressAction: control.clicked()
     Accessible.name: text
 
     background: Rectangle {

@@ -79,9 +79,10 @@ Column {
             text: "我已跟读"
             Accessible.name: text
             focusPolicy: Qt.StrongFocus
-            // Return and Enter press it as Space does.
+            // Return, Enter and a screen reader press it as Space does.
             Keys.onReturnPressed: event => { clicked(); event.accepted = true }
             Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+            Accessible.onPressAction: clicked()
             implicitWidth: doneRow.implicitWidth + 32
             implicitHeight: 44
             onClicked: {
