@@ -279,6 +279,10 @@ private slots:
             settleLayout(window);
         }
         QVERIFY(tabTo(window, "book-card-sun"));
+        // The focused card is ringed in the primary colour.
+        QObject *border = view.item("book-card-sun-face")->property("border").value<QObject *>();
+        QCOMPARE(border->property("width").toInt(), 2);
+        QCOMPARE(border->property("color").value<QColor>(), AppTheme::palette().primary);
         QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(view.reader()->isOpen() && view.item("book-reader"));
         settleLayout(window);

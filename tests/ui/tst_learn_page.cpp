@@ -10,6 +10,7 @@
 #include "data/local/credential_store.h"
 #include "presentation/learn/learn_session_controller.h"
 #include "presentation/shell/app_context.h"
+#include "presentation/theme/app_theme.h"
 #include "presentation/widgets/stroke_tracing_setting.h"
 #include "state/auth_notifier.h"
 #include "support/learn_server.h"
@@ -371,6 +372,9 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
             // By the keyboard: Tab to the right tile, then Return (the second character) or
             // Space (the third).
             QVERIFY(tabTo(&env.ui->view, QStringLiteral("learn-test-option-%1").arg(id)));
+            // The focused tile is ringed in the primary colour.
+            QObject *face = env.item(QStringLiteral("learn-test-option-%1").arg(id))->property("background").value<QObject *>();
+            QCOMPARE(face->property("border").value<QObject *>()->property("color").value<QColor>(), AppTheme::palette().primary);
             QTest::keyClick(&env.ui->view, n == 1 ? Qt::Key_Return : Qt::Key_Space);
         }
         QTRY_VERIFY(env.controller->resultSaved());
