@@ -47,12 +47,29 @@ inline QList<QQuickItem *> tabCycle(QQuickWindow *window, int limit = 200)
     return order;
 }
 
-inline QStringList namesOf(const QList<QQuickItem *> &items)
+// The names of the items Tab goes through, from the top of the window (nothing focused) once
+// round.
+inline QStringList tabOrderFromTop(QQuickWindow *window)
 {
+    window->contentItem()->forceActiveFocus(Qt::OtherFocusReason);
     QStringList names;
-    for (QQuickItem *item : items)
+    for (QQuickItem *item : tabCycle(window))
         names << item->objectName();
     return names;
+}
+
+// Whether `names` come in `order` one after another (others may lie between); empty when they
+// do, else which one is out of place.
+inline QString outOfOrder(const QStringList &order, const QStringList &names)
+{
+    int last = -1;
+    for (const QString &name : names) {
+        const int at = order.indexOf(name);
+        if (at <= last)
+            return name + QStringLiteral(" out of place in: ") + order.join(QStringLiteral(", "));
+        last = at;
+    }
+    return {};
 }
 
 // Presses Tab until the item named `name` holds the focus (at most `limit` presses).

@@ -263,6 +263,10 @@ private slots:
         QVERIFY(view.shown("book-shelf-scroll"));
         settleLayout(&view.ui.view);
         QQuickWindow *window = &view.ui.view;
+        // The cards in the shelf's order, then the bottom bar.
+        const QString misplaced = outOfOrder(tabOrderFromTop(window),
+                                             {"book-card-sun", "book-card-rain", "book-card-moon", "nav-item-0"});
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
         QVERIFY(tabTo(window, "book-card-moon"));
         QTest::keyClick(window, Qt::Key_Enter);
         QTRY_COMPARE(view.message(), "再认识 2147483635 个字即可解锁");

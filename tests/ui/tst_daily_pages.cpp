@@ -162,16 +162,12 @@ private slots:
         QVERIFY(ui.load(page("HomePage"), QSize(1024, 900)));
         QTRY_VERIFY_WITH_TIMEOUT(ui.item("home-scroll") && ui.item("home-scroll")->isVisible(), 10000);
         settleLayout(&ui.view);
-        const QStringList order = namesOf(tabCycle(&ui.view));
+        const QStringList order = tabOrderFromTop(&ui.view);
         const QStringList expected{"home-main-action", "home-function-game", "home-function-book", "home-function-review",
                                    "home-function-ai-recommend", "home-function-placement-test",
                                    "home-function-learning-analysis", "nav-item-0", "nav-item-4"};
-        int last = -1;
-        for (const QString &name : expected) {
-            const int at = order.indexOf(name);
-            QVERIFY2(at > last, qPrintable(name + QStringLiteral(" in ") + order.join(", ")));
-            last = at;
-        }
+        const QString misplaced = outOfOrder(order, expected);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         QVERIFY(tabTo(&ui.view, target));
         if (key != 0) {

@@ -369,8 +369,15 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         if (first) {
             QVERIFY(env.click(QStringLiteral("learn-test-option-%1").arg(id)));
         } else {
-            // By the keyboard: Tab to the right tile, then Return (the second character) or
-            // Space (the third).
+            // By the keyboard: Tab goes from the replay button through the tiles in their
+            // order to the primary action; Tab to the right tile, then Return (the second
+            // character) or Space (the third).
+            QStringList expected{QStringLiteral("learn-test-audio")};
+            for (const QVariant &option : env.controller->testOptions())
+                expected << QStringLiteral("learn-test-option-%1").arg(option.toMap().value("id").toLongLong());
+            expected << QStringLiteral("learn-primary-action");
+            const QString misplaced = outOfOrder(tabOrderFromTop(&env.ui->view), expected);
+            QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
             QVERIFY(tabTo(&env.ui->view, QStringLiteral("learn-test-option-%1").arg(id)));
             // The focused tile is ringed in the primary colour.
             QObject *face = env.item(QStringLiteral("learn-test-option-%1").arg(id))->property("background").value<QObject *>();

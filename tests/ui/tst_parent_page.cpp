@@ -473,6 +473,11 @@ private slots:
         QTest::keyClick(&p->ui.view, Qt::Key_Return);
         QTRY_VERIFY(!report->statsLoading() && report->statsError().isEmpty());
         QTRY_COMPARE(p->text("parent-card-mastery-value"), QStringLiteral("72"));
+        // The tabs, the report's own controls, then the bottom bar.
+        const QString misplaced = outOfOrder(tabOrderFromTop(&p->ui.view),
+                                             {"parent-tab-report", "parent-tab-children", "parent-tab-eye-care",
+                                              "parent-weak-0-practice", "parent-weak-1-practice", "nav-item-0"});
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
         QVERIFY(tabTo(&p->ui.view, "parent-tab-eye-care"));
         QTest::keyClick(&p->ui.view, Qt::Key_Space);
         QTRY_VERIFY(p->item("parent-eye-care-tab")->isVisible());
