@@ -6,9 +6,8 @@
 
 #include <QPointer>
 #include <QQuickItem>
-#include <QScopeGuard>
 #include <QQuickWindow>
-#include <QSet>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace mt::test {
@@ -51,7 +50,8 @@ inline QList<QQuickItem *> tabCycle(QQuickWindow *window, int limit = 200)
 // round.
 inline QStringList tabOrderFromTop(QQuickWindow *window)
 {
-    window->contentItem()->forceActiveFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 20 && window->activeFocusItem() && window->activeFocusItem() != window->contentItem(); ++i)
+        window->activeFocusItem()->setFocus(false);
     QStringList names;
     for (QQuickItem *item : tabCycle(window))
         names << item->objectName();
@@ -138,8 +138,7 @@ inline QStringList controlsTabMisses(QQuickWindow *window)
             missed << detail::describe(item) + QStringLiteral(" \"") + it.value() + QLatin1Char('"');
     }
     missed.sort();
-    if (!missed.isEmpty())
-    {
+    if (!missed.isEmpty()) {
         QStringList names;
         for (const QPointer<QQuickItem> &item : reached)
             names << (item ? item->objectName() : QStringLiteral("<gone>"));
