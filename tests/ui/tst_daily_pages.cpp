@@ -3,6 +3,7 @@
 // lesson sheet, the learn hub and the review page, each pressed as a child would.
 #include "app/app_scope.h"
 #include "core/router/app_router.h"
+#include "presentation/kit/focus_follower.h"
 #include "presentation/shell/app_context.h"
 #include "presentation/theme/app_theme.h"
 #include "support/services_fixture.h"
@@ -169,7 +170,16 @@ private slots:
         const QString misplaced = outOfOrder(order, expected);
         QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        // The window keeps the focused control in view, as the main window does: the cards lie
+        // below the fold of this window.
+        MtFocusFollower follower;
+        follower.setWindow(&ui.view);
         QVERIFY(tabTo(&ui.view, target));
+        settleLayout(&ui.view);
+        QQuickItem *focused = ui.item(target);
+        const QRectF shown = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        QVERIFY2(QRectF(0, 0, ui.view.width(), ui.view.height()).contains(shown),
+                 qPrintable(QStringLiteral("%1 at %2,%3").arg(target).arg(shown.x()).arg(shown.y())));
         if (key != 0) {
             QTest::keyClick(&ui.view, Qt::Key(key));
         } else {
