@@ -395,6 +395,38 @@ private slots:
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
+    // The main action of the learn hub and of the review page, reached by Tab and pressed by a key.
+    void mainActionsByKeyboard_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("the hub's start") << page("LearnHubPage") << "learn-hub-start" << int(Qt::Key_Return)
+                                         << "/learn/session?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2";
+        QTest::newRow("the hub's map") << page("LearnHubPage") << "learn-hub-map" << int(Qt::Key_Enter) << "/map";
+        QTest::newRow("the review's start") << QByteArray("ReviewPage { anchors.fill: parent; userId: 3 }")
+                                            << "review-start" << int(Qt::Key_Space) << "/review-session";
+    }
+    void mainActionsByKeyboard()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, action);
+        QFETCH(int, key);
+        QFETCH(QString, route);
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load(qml, QSize(800, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item(action) && ui.item(action)->isVisible() && ui.item(action)->isEnabled(), 10000);
+        settleLayout(&ui.view);
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        QVERIFY(tabTo(&ui.view, action));
+        QTest::keyClick(&ui.view, Qt::Key(key));
+        QTRY_COMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), route);
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
     void reviewStartsTheReviewSession()
     {
         Device device;
