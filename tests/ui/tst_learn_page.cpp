@@ -1,6 +1,7 @@
 // The learn session page from the real QML module, its controller fed by the scriptable HTTPS
 // server through a root scope over a real store, voices played by scripted players: one lesson
-// walked through the four steps and the summary by clicking the real controls and tracing on the
+// walked through the four steps and the summary by clicking the real controls (for the second and
+// third characters the meaning, the word card and the answer by Tab and a key) and tracing on the
 // grid with real mouse events, a body text in place of the steps, and a narrow window; the write
 // step's guided trace and the parent's basic rule, and its ink and layout in the pixels of small
 // and default windows.
@@ -281,7 +282,12 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         QVERIFY(env.endVoice());
         QTRY_VERIFY(env.controller->pronunciationPlayed());
         QCOMPARE(env.text("learn-meaning"), QStringLiteral("点场景理解字义"));
-        QVERIFY(env.click("learn-meaning"));
+        if (first) {
+            QVERIFY(env.click("learn-meaning"));
+        } else {
+            QVERIFY(tabTo(&env.ui->view, QStringLiteral("learn-meaning")));
+            QTest::keyClick(&env.ui->view, n == 1 ? Qt::Key_Enter : Qt::Key_Space);
+        }
         QCOMPARE(env.text("learn-meaning"), QStringLiteral("字义已理解"));
         if (first) {
             QVERIFY(env.item("learn-scene-frame")->property("pictureShown").toBool());
@@ -298,7 +304,12 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         QCOMPARE(env.text("learn-practice-sentence"), goldenCharacter(n + 1).value("sentence").toString());
         const int target = env.targetWordCard();
         QVERIFY(target >= 0);
-        QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(target)));
+        if (first) {
+            QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(target)));
+        } else {
+            QVERIFY(tabTo(&env.ui->view, QStringLiteral("learn-practice-word-%1").arg(target)));
+            QTest::keyClick(&env.ui->view, n == 1 ? Qt::Key_Return : Qt::Key_Space);
+        }
         QVERIFY(env.endVoice());
         QTRY_VERIFY(env.controller->wordChosen());
         if (first) {
