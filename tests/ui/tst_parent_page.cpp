@@ -441,7 +441,8 @@ private slots:
     }
 
     // The parent centre by the keyboard alone: the PIN typed after Tab and sent with Return, a
-    // report that failed retried with Return, the tabs changed with Space.
+    // report that failed (also under the children tab's details) retried with Return, the tabs
+    // changed with Space and Return.
     void theParentCentreByKeyboard()
     {
         auto failing = std::make_shared<std::atomic_bool>(true);
@@ -468,6 +469,15 @@ private slots:
         QTRY_VERIFY(p->item("parent-report-error") && p->item("parent-report-error")->isVisible());
         settleLayout(&p->ui.view);
         VERIFY_REACHABLE(&p->ui.view);
+        // The children tab shows the same failure under its details.
+        QVERIFY(tabTo(&p->ui.view, "parent-tab-children"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Space);
+        QTRY_VERIFY(p->item("parent-detail-error") && p->item("parent-detail-error")->isVisible());
+        settleLayout(&p->ui.view);
+        VERIFY_REACHABLE(&p->ui.view);
+        QVERIFY(tabTo(&p->ui.view, "parent-tab-report"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Return);
+        QTRY_VERIFY(p->item("parent-report-tab")->isVisible());
         failing->store(false);
         QVERIFY(tabTo(&p->ui.view, "parent-report-retry"));
         QTest::keyClick(&p->ui.view, Qt::Key_Return);
