@@ -202,6 +202,7 @@ private slots:
     }
 
     void lessonThroughTheFourStepsToTheSummary();
+    void bodyTextReplacesTheSteps_data();
     void bodyTextReplacesTheSteps();
     void narrowWindow();
     void writeStepFollowsTheStrokesUnlessTheParentChoseTheBasicRule();
@@ -424,22 +425,41 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
     QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
 }
 
+void TestLearnPage::bodyTextReplacesTheSteps_data()
+{
+    QTest::addColumn<bool>("failing"); // the character's read fails; else its content is thin
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("textItem");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("thin content") << false << "contentIssue" << "learn-content-contract-error"
+                                  << "本字讲解内容不完整，请返回课程页重试";
+    QTest::newRow("a failed read") << true << "failure" << "learn-body-text" << "加载失败: 本课汉字详情没有完整加载";
+}
+
+// The body text in place of the steps, reached by assistive technology; the way back by the
+// keyboard.
 void TestLearnPage::bodyTextReplacesTheSteps()
 {
+    QFETCH(bool, failing);
+    QFETCH(QString, state);
+    QFETCH(QString, textItem);
+    QFETCH(QString, text);
     LearnPageEnv env;
     QJsonObject thin = goldenCharacter(1);
     thin.insert("words", QJsonArray{QStringLiteral("日出")});
-    env.routes->set("GET", "/characters/1", ScriptedReply::ok(thin));
+    env.routes->set("GET", "/characters/1", failing ? ScriptedReply::envelope(500, false) : ScriptedReply::ok(thin));
     QVERIFY(env.open(QSize(800, 700)));
-    QCOMPARE(env.controller->bodyState(), QStringLiteral("contentIssue"));
-    QQuickItem *text = env.item("learn-content-contract-error");
-    QVERIFY(text && text->isVisible());
-    QCOMPARE(text->property("text").toString(), QStringLiteral("本字讲解内容不完整，请返回课程页重试"));
+    QCOMPARE(env.controller->bodyState(), state);
+    QQuickItem *shown = env.item(textItem);
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->property("text").toString(), text);
     QCOMPARE(env.item("learn-primary-action"), nullptr);
     QCOMPARE(env.item("learn-step-indicator"), nullptr);
-    env.ui->grab(QStringLiteral("learn_page_content_issue"));
+    env.ui->grab(QStringLiteral("learn_page_") + state);
     VERIFY_REACHABLE(&env.ui->view);
-    QVERIFY(env.click("learn-back"));
+    QVERIFY(tabTo(&env.ui->view, QStringLiteral("learn-back")));
+    QTest::keyClick(&env.ui->view, Qt::Key_Return);
+    QTRY_COMPARE(env.navigation->size(), 1);
     QCOMPARE(env.navigation->at(0).at(0).toString(), QStringLiteral("/learn"));
     QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
 }
