@@ -117,6 +117,14 @@ ScriptedReply Routes::answer(const ReceivedRequest &request) const
     return ScriptedReply::envelope(404, false, QJsonValue::Null, QStringLiteral("NOT_FOUND"), QStringLiteral("接口不存在"));
 }
 
+ScriptedReply Routes::replyFor(const QString &method, const QString &path) const
+{
+    ReceivedRequest request;
+    request.method = method;
+    request.path = path;
+    return answer(request);
+}
+
 ServicesEnv::ServicesEnv()
 {
     std::shared_ptr<Routes> table = routes;

@@ -34,6 +34,8 @@ public:
     void set(const QString &method, const QString &path, ScriptedReply reply);
     void clear();
     ScriptedReply answer(const ReceivedRequest &request) const;
+    // What is set for the route (the 404 envelope when nothing is).
+    ScriptedReply replyFor(const QString &method, const QString &path) const;
 
 private:
     mutable std::mutex mutex_;

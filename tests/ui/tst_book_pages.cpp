@@ -11,10 +11,12 @@
 #include "presentation/theme/app_theme.h"
 #include "support/scripted_player.h"
 #include "support/services_fixture.h"
+#include "ui/page_reach.h"
 #include "ui/ui_harness.h"
 
 #include <QJsonArray>
 #include <QQmlContext>
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 #include <climits>
@@ -236,6 +238,7 @@ private slots:
         QCOMPARE(view.text("book-card-star-cover-failure-text"), "封面加载失败");
         QCOMPARE(UiView::accessibleName(view.item("book-card-star-cover-retry")), "重试");
         view.ui.grab(QStringLiteral("book_shelf_%1").arg(width));
+        VERIFY_REACHABLE(&view.ui.view);
 
         // A locked book says what is missing and stays shut.
         QVERIFY(view.click("book-card-moon"));
@@ -250,6 +253,53 @@ private slots:
         QVERIFY2(view.ui.warnings.isEmpty(), qPrintable(view.ui.warnings.join('\n')));
     }
 
+    // The shelf and the reader by the keyboard alone: a locked card says what it needs, an open
+    // one opens on Return, and the reader's buttons turn the page and go back.
+    void booksByKeyboard()
+    {
+        Device device;
+        BookView view;
+        QVERIFY(view.open(device, QSize(1024, 900)));
+        QVERIFY(view.shown("book-shelf-scroll"));
+        settleLayout(&view.ui.view);
+        QQuickWindow *window = &view.ui.view;
+        // The cards in the shelf's order, then the bottom bar.
+        const QString misplaced = outOfOrder(tabOrderFromTop(window),
+                                             {"book-card-sun", "book-card-rain", "book-card-moon", "nav-item-0"});
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+        QVERIFY(tabTo(window, "book-card-moon"));
+        QTest::keyClick(window, Qt::Key_Enter);
+        QTRY_COMPARE(view.message(), "再认识 2147483635 个字即可解锁");
+        QVERIFY(!view.reader()->isOpen());
+        // A screen reader's press on a card is the same as a tap.
+        {
+            QAccessibleInterface *card = QAccessible::queryAccessibleInterface(view.item("book-card-sun"));
+            QVERIFY(card && card->actionInterface());
+            QVERIFY(card->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+            card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTRY_VERIFY(view.reader()->isOpen() && view.item("book-reader"));
+            QVERIFY(view.click("book-reader-back"));
+            QTRY_VERIFY(view.shown("book-shelf"));
+            settleLayout(window);
+        }
+        QVERIFY(tabTo(window, "book-card-sun"));
+        // The focused card is ringed in the primary colour.
+        QObject *border = view.item("book-card-sun-face")->property("border").value<QObject *>();
+        QCOMPARE(border->property("width").toInt(), 2);
+        QCOMPARE(border->property("color").value<QColor>(), AppTheme::palette().primary);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(view.reader()->isOpen() && view.item("book-reader"));
+        settleLayout(window);
+        QTRY_VERIFY(view.item("book-next")->isEnabled());
+        QVERIFY(tabTo(window, "book-next"));
+        QTest::keyClick(window, Qt::Key_Space);
+        QTRY_COMPARE(view.text("book-page-counter"), "2/3  ");
+        QVERIFY(tabTo(window, "book-reader-back"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(view.shown("book-shelf"));
+        QVERIFY2(view.ui.warnings.isEmpty(), qPrintable(view.ui.warnings.join('\n')));
+    }
+
     void shelfLoadErrorRetries()
     {
         Device device;
@@ -260,6 +310,7 @@ private slots:
         QVERIFY(!view.shown("book-shelf-scroll"));
         QCOMPARE(view.text("book-shelf-error-text"), "绘本加载失败，请检查网络后重试");
         view.ui.grab(QStringLiteral("book_shelf_error_420"));
+        VERIFY_REACHABLE(&view.ui.view);
 
         device.env.routes->set("GET", "/books", ScriptedReply::ok(QJsonObject{{"list", QJsonArray{shelfEntry(sunBook())}}}));
         QVERIFY(view.click("book-shelf-retry"));
@@ -308,6 +359,7 @@ private slots:
         QCOMPARE(UiView::accessibleName(view.item("book-page-picture-picture")), "插图");
 
         const QImage page = view.ui.grab(QStringLiteral("book_page_%1").arg(width));
+        VERIFY_REACHABLE(&view.ui.view);
         QQuickItem *card = view.item("book-page-card");
         QVERIFY(sameColor(view.pixel(page, card, QPointF(card->width() / 2, card->height() - 5)), QColor(0xFFA0C4FF)));
         QVERIFY(sameColor(view.pixel(page, ri, QPointF(ri->width() / 2, 5)), AppTheme::palette().surface));
@@ -332,6 +384,7 @@ private slots:
         QCOMPARE(view.item("book-sentence-audio-0-0-glyph")->property("name").toString(), "refresh");
         QCOMPARE(UiView::accessibleName(view.item("book-sentence-audio-0-0")), "重试本句音频");
         view.shot(QStringLiteral("book_page_failed_%1").arg(width));
+        VERIFY_REACHABLE(&view.ui.view);
 
         // English lines, and the English title.
         QVERIFY(view.click("book-english-toggle"));
@@ -340,6 +393,7 @@ private slots:
         QCOMPARE(view.text("book-sentence-en-0"), "The sun rises, and the sky grows bright.");
         QCOMPARE(view.text("book-reader-title-en"), "Good Morning, Sun");
         view.shot(QStringLiteral("book_page_english_%1").arg(width));
+        VERIFY_REACHABLE(&view.ui.view);
 
         // Through the book; the failed sentence keeps the end shut until it plays.
         QVERIFY(view.click("book-next"));
@@ -378,6 +432,7 @@ private slots:
         QVERIFY(!view.item("book-reader"));
         QCOMPARE(requestsTo(device.env.server, "POST /books/read").size(), 1);
         view.shot(QStringLiteral("book_done_%1").arg(width));
+        VERIFY_REACHABLE(&view.ui.view);
         QVERIFY2(view.ui.warnings.isEmpty(), qPrintable(view.ui.warnings.join('\n')));
     }
 
@@ -396,6 +451,7 @@ private slots:
         QVERIFY(!view.shown("book-intro"));
         QVERIFY(!view.shown("book-english-toggle"));
         view.shot(QStringLiteral("book_page_picture_failed_420"));
+        VERIFY_REACHABLE(&view.ui.view);
         QVERIFY(view.click("book-page-picture-retry"));
         QTRY_COMPARE(view.pictureStatus("book-page-picture"), int(MtPicture::Ready));
         QVERIFY(!view.shown("book-page-picture-failure"));
@@ -414,6 +470,7 @@ private slots:
         QVERIFY(!view.item("book-sentence-0"));
         QVERIFY(!view.shown("book-page-picture"));
         view.shot(QStringLiteral("book_page_empty_420"));
+        VERIFY_REACHABLE(&view.ui.view);
         // The back arrow returns to the shelf.
         QVERIFY(view.click("book-reader-back"));
         QTRY_VERIFY(view.shown("book-shelf"));
@@ -456,6 +513,7 @@ private slots:
         QVERIFY(view.open(device, QSize(420, 800)));
         QVERIFY(view.click("book-card-sun"));
         QTRY_COMPARE(view.message(), "绘本内容加载失败");
+        VERIFY_REACHABLE(&view.ui.view);
         QVERIFY(view.shown("book-shelf"));
         QVERIFY(!view.item("book-reader"));
         QVERIFY2(view.ui.warnings.isEmpty(), qPrintable(view.ui.warnings.join('\n')));

@@ -3,11 +3,14 @@
 // lesson sheet, the learn hub and the review page, each pressed as a child would.
 #include "app/app_scope.h"
 #include "core/router/app_router.h"
+#include "presentation/kit/focus_follower.h"
 #include "presentation/shell/app_context.h"
 #include "presentation/theme/app_theme.h"
 #include "support/services_fixture.h"
+#include "ui/page_reach.h"
 #include "ui/ui_harness.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -85,6 +88,7 @@ private slots:
         // The weak characters alone failed: their figure degrades, the page stays.
         QVERIFY(ui.item("home-figure-note-2")->isVisible());
         QVERIFY(!ui.item("home-error")->isVisible());
+        VERIFY_REACHABLE(&ui.view);
 
         // The bar is lit to half its width.
         const QImage shot = ui.grab(QStringLiteral("home_%1").arg(width));
@@ -127,6 +131,64 @@ private slots:
             QCOMPARE(UiView::accessibleName(row), titles.at(i) + (done ? "，今天已完成" : "，今天还没完成"));
         }
         ui.grab(QStringLiteral("home_steps_today"));
+        VERIFY_REACHABLE(&ui.view);
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // The home page by the keyboard alone: Tab goes down the page in reading order (the main
+    // action, the activity cards in their order, then the bottom bar), and a key presses what
+    // holds the focus.
+    void homeByKeyboard_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("the main action, Return") << "home-main-action" << int(Qt::Key_Return) << "/map";
+        QTest::newRow("the main action, Space") << "home-main-action" << int(Qt::Key_Space) << "/map";
+        QTest::newRow("a card, Enter") << "home-function-game" << int(Qt::Key_Enter) << "/game";
+        QTest::newRow("another card, Return") << "home-function-review" << int(Qt::Key_Return) << "/review";
+        QTest::newRow("the bottom bar, Space") << "nav-item-3" << int(Qt::Key_Space) << "/map";
+        // 0: a screen reader's press action instead of a key.
+        QTest::newRow("the main action, a screen reader") << "home-main-action" << 0 << "/map";
+        QTest::newRow("a card, a screen reader") << "home-function-book" << 0 << "/book";
+        QTest::newRow("the bottom bar, a screen reader") << "nav-item-1" << 0 << "/review";
+    }
+    void homeByKeyboard()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, key);
+        QFETCH(QString, route);
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load(page("HomePage"), QSize(1024, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("home-scroll") && ui.item("home-scroll")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        const QStringList order = tabOrderFromTop(&ui.view);
+        const QStringList expected{"home-main-action", "home-function-game", "home-function-book", "home-function-review",
+                                   "home-function-ai-recommend", "home-function-placement-test",
+                                   "home-function-learning-analysis", "nav-item-0", "nav-item-4"};
+        const QString misplaced = outOfOrder(order, expected);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        // The window keeps the focused control in view, as the main window does: the cards lie
+        // below the fold of this window.
+        MtFocusFollower follower;
+        follower.setWindow(&ui.view);
+        QVERIFY(tabTo(&ui.view, target));
+        settleLayout(&ui.view);
+        QQuickItem *focused = ui.item(target);
+        const QRectF shown = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        QVERIFY2(QRectF(0, 0, ui.view.width(), ui.view.height()).contains(shown),
+                 qPrintable(QStringLiteral("%1 at %2,%3").arg(target).arg(shown.x()).arg(shown.y())));
+        if (key != 0) {
+            QTest::keyClick(&ui.view, Qt::Key(key));
+        } else {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(ui.view.activeFocusItem());
+            QVERIFY(iface && iface->actionInterface());
+            iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QTRY_COMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), route);
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
@@ -139,6 +201,7 @@ private slots:
         QCOMPARE(ui.item("growth-map-stats")->property("text").toString(), "已识字 750 字  ·  星星 42 颗  ·  连续 3 天");
         QVERIFY(ui.item("growth-map-current-char-2"));
         ui.grab(QStringLiteral("growth_map_800"));
+        VERIFY_REACHABLE(&ui.view);
 
         QCOMPARE(UiView::accessibleName(ui.item("growth-map-lesson-1-2")),
                  QStringLiteral("第 2 课 %1 · %2 · %3 已解锁").arg(QChar(0x4E00 + 4)).arg(QChar(0x4E00 + 5)).arg(QChar(0x4E00 + 6)));
@@ -157,9 +220,30 @@ private slots:
         QTRY_VERIFY(ui.item("growth-map-sheet-action") && ui.item("growth-map-sheet-action")->isVisible());
         QTest::qWait(400); // the sheet slides in
         ui.grab(QStringLiteral("growth_map_sheet_800"));
+        VERIFY_REACHABLE(&ui.view);
         QCOMPARE(ui.item("growth-map-sheet-action")->property("label").toString(), "进入本课");
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(ui.item("growth-map-sheet-action"));
+        QTRY_COMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), "/learn?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // Today's lesson from the map by the keyboard alone: Tab to its tile, Return opens its sheet,
+    // whose action Tab reaches and Space presses.
+    void mapByKeyboard()
+    {
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load(page("GrowthMapPage"), QSize(1024, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item("growth-map-current-course") && ui.item("growth-map-current-course")->isVisible(), 10000);
+        settleLayout(&ui.view);
+        QVERIFY(tabTo(&ui.view, "growth-map-lesson-1-1"));
+        QTest::keyClick(&ui.view, Qt::Key_Return);
+        QTRY_VERIFY(ui.item("growth-map-sheet-action") && ui.item("growth-map-sheet-action")->isVisible());
+        QVERIFY(tabTo(&ui.view, "growth-map-sheet-action"));
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        QTest::keyClick(&ui.view, Qt::Key_Space);
         QTRY_COMPARE(went.size(), 1);
         QCOMPARE(went.first().first().toString(), "/learn?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2");
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
@@ -191,11 +275,13 @@ private slots:
         QCOMPARE(UiView::accessibleName(ui.item("growth-map-lesson-1-2")),
                  QStringLiteral("第 2 课 %1 · %2 · %3 明天学").arg(QChar(0x4E00 + 4)).arg(QChar(0x4E00 + 5)).arg(QChar(0x4E00 + 6)));
         ui.grab(QStringLiteral("growth_map_after_today"));
+        VERIFY_REACHABLE(&ui.view);
 
         ui.click(ui.item("growth-map-lesson-1-2"));
         QTRY_VERIFY(ui.item("growth-map-sheet-wait") && ui.item("growth-map-sheet-wait")->isVisible());
         QCOMPARE(ui.item("growth-map-sheet-wait")->property("text").toString(), "今天的课学完啦，这一课明天开始学。");
         QVERIFY(!ui.item("growth-map-sheet-action")->isVisible());
+        VERIFY_REACHABLE(&ui.view);
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
@@ -218,6 +304,7 @@ private slots:
         QCOMPARE(ui.item("learn-hub-grid")->property("cells").toInt(), columns);
         QCOMPARE(ui.item("learn-hub-headline")->property("text").toString(), "本课固定 3 个字");
         ui.grab(QStringLiteral("learn_hub_%1").arg(width));
+        VERIFY_REACHABLE(&ui.view);
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(ui.item("learn-hub-start"));
         QCOMPARE(went.size(), 1);
@@ -255,12 +342,88 @@ private slots:
         QQuickItem *button = ui.item("learn-hub-retry");
         QCOMPARE(button->property("label").toString(), "去成长地图看进度");
         ui.grab(QStringLiteral("learn_hub_rejected_query"));
+        VERIFY_REACHABLE(&ui.view);
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(button);
         QCOMPARE(went.size(), 1);
         QCOMPARE(went.first().first().toString(), "/map");
         for (const ReceivedRequest &request : device.env.server.requests())
             QVERIFY2(!request.path.endsWith(QLatin1String("/daily-plans/current")), "today's plan was loaded instead");
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // A page whose read fails shows its error view, which assistive technology and Tab reach;
+    // its retry pressed by the keyboard loads the page once the server answers.
+    void errorViewsRetryByKeyboard_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("errorView");
+        QTest::addColumn<QString>("retry");
+        QTest::addColumn<QString>("content");
+        QTest::newRow("home") << page("HomePage") << "/daily-plans/current" << "home-error" << "home-error"
+                              << "home-main-action";
+        QTest::newRow("map") << page("GrowthMapPage") << "/curriculum/lessons" << "growth-map-blocking-error"
+                             << "growth-map-reload" << "growth-map-current-course";
+        QTest::newRow("learn hub") << page("LearnHubPage") << "/daily-plans/current" << "learn-hub-error"
+                                   << "learn-hub-retry" << "learn-hub-start";
+        QTest::newRow("review") << QByteArray("ReviewPage { anchors.fill: parent; userId: 3 }")
+                                << "/daily-plans/current" << "review-retry" << "review-retry" << "review-start";
+    }
+    void errorViewsRetryByKeyboard()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, route);
+        QFETCH(QString, errorView);
+        QFETCH(QString, retry);
+        QFETCH(QString, content);
+        Device device;
+        const ScriptedReply good = device.env.routes->replyFor("GET", route);
+        device.env.routes->set("GET", route, ScriptedReply::envelope(500, false));
+        UiView ui;
+        QVERIFY(ui.load(qml, QSize(800, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item(errorView) && ui.item(errorView)->isVisible(), 10000);
+        settleLayout(&ui.view);
+        ui.grab(QStringLiteral("error_view_%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+        VERIFY_REACHABLE(&ui.view);
+        QVERIFY(tabTo(&ui.view, retry));
+        device.env.routes->set("GET", route, good);
+        QTest::keyClick(&ui.view, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item(content) && ui.item(content)->isVisible(), 10000);
+        QVERIFY(!ui.item(errorView)->isVisible());
+        VERIFY_REACHABLE(&ui.view);
+        QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
+    }
+
+    // The main action of the learn hub and of the review page, reached by Tab and pressed by a key.
+    void mainActionsByKeyboard_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("the hub's start") << page("LearnHubPage") << "learn-hub-start" << int(Qt::Key_Return)
+                                         << "/learn/session?source=curriculum&volume=1&unit=1&lesson=1&startCharId=2";
+        QTest::newRow("the hub's map") << page("LearnHubPage") << "learn-hub-map" << int(Qt::Key_Enter) << "/map";
+        QTest::newRow("the review's start") << QByteArray("ReviewPage { anchors.fill: parent; userId: 3 }")
+                                            << "review-start" << int(Qt::Key_Space) << "/review-session";
+    }
+    void mainActionsByKeyboard()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, action);
+        QFETCH(int, key);
+        QFETCH(QString, route);
+        Device device;
+        UiView ui;
+        QVERIFY(ui.load(qml, QSize(800, 900)));
+        QTRY_VERIFY_WITH_TIMEOUT(ui.item(action) && ui.item(action)->isVisible() && ui.item(action)->isEnabled(), 10000);
+        settleLayout(&ui.view);
+        QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
+        QVERIFY(tabTo(&ui.view, action));
+        QTest::keyClick(&ui.view, Qt::Key(key));
+        QTRY_COMPARE(went.size(), 1);
+        QCOMPARE(went.first().first().toString(), route);
         QVERIFY2(ui.warnings.isEmpty(), qPrintable(ui.warnings.join('\n')));
     }
 
@@ -273,6 +436,7 @@ private slots:
         QCOMPARE(ui.item("review-count")->property("text").toString(), "2 个字需要复习");
         QVERIFY(ui.item("review-chip-31") && ui.item("review-chip-32"));
         ui.grab(QStringLiteral("review_420"));
+        VERIFY_REACHABLE(&ui.view);
         QSignalSpy went(ui.root(), SIGNAL(navigationRequested(QString)));
         ui.click(ui.item("review-start"));
         QCOMPARE(went.size(), 1);

@@ -18,6 +18,7 @@
 #include "support/scripted_player.h"
 #include "support/test_env.h"
 #include "support/picture_host.h"
+#include "page_reach.h"
 #include "ui_harness.h"
 
 #include <QFile>
@@ -412,6 +413,7 @@ void TestLearnLayout::stepsInView()
                              "learn-primary-action"})
         QVERIFY2(env.hidden(name).isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, env.hidden(name))));
     env.ui->grab(QStringLiteral("learn_layout_recognize_") + tag);
+    VERIFY_REACHABLE(&env.ui->view);
 
     QVERIFY(env.toPractice());
     QTRY_VERIFY(env.item("learn-practice-word-1"));
@@ -419,6 +421,7 @@ void TestLearnLayout::stepsInView()
                              "learn-primary-action"})
         QVERIFY2(env.hidden(name).isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, env.hidden(name))));
     env.ui->grab(QStringLiteral("learn_layout_practice_") + tag);
+    VERIFY_REACHABLE(&env.ui->view);
     // The hint after the other card leaves both cards free to tap.
     QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(env.targetWordCard() == 0 ? 1 : 0)));
     QVERIFY(env.endVoice());
@@ -437,6 +440,7 @@ void TestLearnLayout::stepsInView()
         for (const char *name : {"learn-write-canvas", "learn-stroke-guide", "learn-write-clear", "learn-primary-action"})
             QVERIFY2(env.hidden(name).isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, env.hidden(name))));
         env.ui->grab(QStringLiteral("learn_layout_write_") + tag);
+        VERIFY_REACHABLE(&env.ui->view);
     }
     QVERIFY(env.toTest());
     const QStringList options = [&] {
@@ -449,6 +453,7 @@ void TestLearnLayout::stepsInView()
     for (const QString &name : options + QStringList{"learn-test-audio", "learn-primary-action"})
         QVERIFY2(env.hidden(name).isEmpty(), qPrintable(name + ": " + env.hidden(name)));
     env.ui->grab(QStringLiteral("learn_layout_test_") + tag);
+    VERIFY_REACHABLE(&env.ui->view);
 
     // A wrong answer: its band is read while the tiles stay in view; then back to practice.
     QVERIFY(env.click(env.optionName(false)));
@@ -460,6 +465,7 @@ void TestLearnLayout::stepsInView()
     for (const QString &name : options + QStringList{"learn-test-feedback"})
         QVERIFY2(env.hidden(name).isEmpty(), qPrintable(name + ": " + env.hidden(name)));
     env.ui->grab(QStringLiteral("learn_layout_test_wrong_") + tag);
+    VERIFY_REACHABLE(&env.ui->view);
     QVERIFY(env.stepIs("practice"));
     QVERIFY(env.toWrite());
     QVERIFY(env.click("learn-primary-action"));

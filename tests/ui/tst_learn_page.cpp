@@ -1,6 +1,7 @@
 // The learn session page from the real QML module, its controller fed by the scriptable HTTPS
 // server through a root scope over a real store, voices played by scripted players: one lesson
-// walked through the four steps and the summary by clicking the real controls and tracing on the
+// walked through the four steps and the summary by clicking the real controls (for the second and
+// third characters the meaning, the word card and the answer by Tab and a key) and tracing on the
 // grid with real mouse events, a body text in place of the steps, and a narrow window; the write
 // step's guided trace and the parent's basic rule, and its ink and layout in the pixels of small
 // and default windows.
@@ -10,12 +11,14 @@
 #include "data/local/credential_store.h"
 #include "presentation/learn/learn_session_controller.h"
 #include "presentation/shell/app_context.h"
+#include "presentation/theme/app_theme.h"
 #include "presentation/widgets/stroke_tracing_setting.h"
 #include "state/auth_notifier.h"
 #include "support/learn_server.h"
 #include "support/scripted_player.h"
 #include "support/test_env.h"
 #include "ui/pen_input.h"
+#include "page_reach.h"
 #include "ui_harness.h"
 
 #include <QJsonArray>
@@ -199,6 +202,7 @@ private slots:
     }
 
     void lessonThroughTheFourStepsToTheSummary();
+    void bodyTextReplacesTheSteps_data();
     void bodyTextReplacesTheSteps();
     void narrowWindow();
     void writeStepFollowsTheStrokesUnlessTheParentChoseTheBasicRule();
@@ -241,6 +245,7 @@ void TestLearnPage::writeStepFollowsTheStrokesUnlessTheParentChoseTheBasicRule()
     QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("已经描过一遍"));
     QCOMPARE(UiView::accessibleName(env.item("learn-write-canvas-semantics")), QStringLiteral("田字格，已经描过一遍"));
     env.ui->grab(QStringLiteral("learn_page_write_strokes"));
+    VERIFY_REACHABLE(&env.ui->view);
 
     // The parent's basic rule: one line is enough, and no stroke is hinted.
     setting->setStrokeAware(false);
@@ -278,12 +283,18 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         QVERIFY(env.endVoice());
         QTRY_VERIFY(env.controller->pronunciationPlayed());
         QCOMPARE(env.text("learn-meaning"), QStringLiteral("点场景理解字义"));
-        QVERIFY(env.click("learn-meaning"));
+        if (first) {
+            QVERIFY(env.click("learn-meaning"));
+        } else {
+            QVERIFY(tabTo(&env.ui->view, QStringLiteral("learn-meaning")));
+            QTest::keyClick(&env.ui->view, n == 1 ? Qt::Key_Enter : Qt::Key_Space);
+        }
         QCOMPARE(env.text("learn-meaning"), QStringLiteral("字义已理解"));
         if (first) {
             QVERIFY(env.item("learn-scene-frame")->property("pictureShown").toBool());
             QCOMPARE(UiView::accessibleName(env.item("learn-info-strokes")), QStringLiteral("笔画 4画"));
             env.ui->grab(QStringLiteral("learn_page_recognize"));
+            VERIFY_REACHABLE(&env.ui->view);
         }
         QVERIFY(env.click("learn-primary-action"));
 
@@ -294,11 +305,18 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         QCOMPARE(env.text("learn-practice-sentence"), goldenCharacter(n + 1).value("sentence").toString());
         const int target = env.targetWordCard();
         QVERIFY(target >= 0);
-        QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(target)));
+        if (first) {
+            QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(target)));
+        } else {
+            QVERIFY(tabTo(&env.ui->view, QStringLiteral("learn-practice-word-%1").arg(target)));
+            QTest::keyClick(&env.ui->view, n == 1 ? Qt::Key_Return : Qt::Key_Space);
+        }
         QVERIFY(env.endVoice());
         QTRY_VERIFY(env.controller->wordChosen());
-        if (first)
+        if (first) {
             env.ui->grab(QStringLiteral("learn_page_practice"));
+            VERIFY_REACHABLE(&env.ui->view);
+        }
         QVERIFY(env.click("learn-primary-action"));
 
         // Write: a stroke that leaves the grid and comes back is still followed, and is named for
@@ -316,8 +334,10 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         QCOMPARE(env.text("learn-write-feedback-text"), QStringLiteral("已经描过一遍"));
         QCOMPARE(UiView::accessibleName(env.item("learn-write-canvas-semantics")), QStringLiteral("田字格，已经描过一遍"));
         QVERIFY(env.item("learn-write-clear")->isEnabled());
-        if (first)
+        if (first) {
             env.ui->grab(QStringLiteral("learn_page_write"));
+            VERIFY_REACHABLE(&env.ui->view);
+        }
         QVERIFY(env.click("learn-primary-action"));
 
         // Test: the prompt plays on entry; the right tile is saved.
@@ -343,6 +363,7 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
             QCOMPARE(face->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(0xFFEF5350));
             QCOMPARE(face->property("border").value<QObject *>()->property("width").toInt(), 3);
             env.ui->grab(QStringLiteral("learn_page_test_wrong"));
+            VERIFY_REACHABLE(&env.ui->view);
             QTRY_COMPARE(env.controller->step(), QStringLiteral("practice"));
             QTRY_VERIFY(env.item(QStringLiteral("learn-practice-word-%1").arg(env.targetWordCard())));
             QVERIFY(env.click(QStringLiteral("learn-practice-word-%1").arg(env.targetWordCard())));
@@ -357,11 +378,30 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
         }
         QCOMPARE(UiView::accessibleName(env.item(QStringLiteral("learn-test-option-%1").arg(id))),
                  QStringLiteral("选择汉字 ") + chars[n]);
-        QVERIFY(env.click(QStringLiteral("learn-test-option-%1").arg(id)));
+        if (first) {
+            QVERIFY(env.click(QStringLiteral("learn-test-option-%1").arg(id)));
+        } else {
+            // By the keyboard: Tab goes from the replay button through the tiles in their
+            // order to the primary action; Tab to the right tile, then Return (the second
+            // character) or Space (the third).
+            QStringList expected{QStringLiteral("learn-test-audio")};
+            for (const QVariant &option : env.controller->testOptions())
+                expected << QStringLiteral("learn-test-option-%1").arg(option.toMap().value("id").toLongLong());
+            expected << QStringLiteral("learn-primary-action");
+            const QString misplaced = outOfOrder(tabOrderFromTop(&env.ui->view), expected);
+            QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+            QVERIFY(tabTo(&env.ui->view, QStringLiteral("learn-test-option-%1").arg(id)));
+            // The focused tile is ringed in the primary colour.
+            QObject *face = env.item(QStringLiteral("learn-test-option-%1").arg(id))->property("background").value<QObject *>();
+            QCOMPARE(face->property("border").value<QObject *>()->property("color").value<QColor>(), AppTheme::palette().primary);
+            QTest::keyClick(&env.ui->view, n == 1 ? Qt::Key_Return : Qt::Key_Space);
+        }
         QTRY_VERIFY(env.controller->resultSaved());
         QTRY_COMPARE(env.text("learn-test-feedback-text"), QStringLiteral("答对了，学习记录已保存"));
-        if (first)
+        if (first) {
             env.ui->grab(QStringLiteral("learn_page_test"));
+            VERIFY_REACHABLE(&env.ui->view);
+        }
         QVERIFY(env.click("learn-primary-action"));
     }
 
@@ -377,6 +417,7 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
     QVERIFY2(summary.endsWith(QStringLiteral("本次新增 3 颗星")), qPrintable(summary));
     QCOMPARE(env.text("learn-summary-action"), QStringLiteral("返回成长地图"));
     env.ui->grab(QStringLiteral("learn_page_summary"));
+    VERIFY_REACHABLE(&env.ui->view);
     QVERIFY(env.click("learn-summary-action"));
     QCOMPARE(env.navigation->size(), 1);
     QCOMPARE(env.navigation->at(0).at(0).toString(), QStringLiteral("/map"));
@@ -384,21 +425,41 @@ void TestLearnPage::lessonThroughTheFourStepsToTheSummary()
     QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
 }
 
+void TestLearnPage::bodyTextReplacesTheSteps_data()
+{
+    QTest::addColumn<bool>("failing"); // the character's read fails; else its content is thin
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("textItem");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("thin content") << false << "contentIssue" << "learn-content-contract-error"
+                                  << "本字讲解内容不完整，请返回课程页重试";
+    QTest::newRow("a failed read") << true << "failure" << "learn-body-text" << "加载失败: 本课汉字详情没有完整加载";
+}
+
+// The body text in place of the steps, reached by assistive technology; the way back by the
+// keyboard.
 void TestLearnPage::bodyTextReplacesTheSteps()
 {
+    QFETCH(bool, failing);
+    QFETCH(QString, state);
+    QFETCH(QString, textItem);
+    QFETCH(QString, text);
     LearnPageEnv env;
     QJsonObject thin = goldenCharacter(1);
     thin.insert("words", QJsonArray{QStringLiteral("日出")});
-    env.routes->set("GET", "/characters/1", ScriptedReply::ok(thin));
+    env.routes->set("GET", "/characters/1", failing ? ScriptedReply::envelope(500, false) : ScriptedReply::ok(thin));
     QVERIFY(env.open(QSize(800, 700)));
-    QCOMPARE(env.controller->bodyState(), QStringLiteral("contentIssue"));
-    QQuickItem *text = env.item("learn-content-contract-error");
-    QVERIFY(text && text->isVisible());
-    QCOMPARE(text->property("text").toString(), QStringLiteral("本字讲解内容不完整，请返回课程页重试"));
+    QCOMPARE(env.controller->bodyState(), state);
+    QQuickItem *shown = env.item(textItem);
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->property("text").toString(), text);
     QCOMPARE(env.item("learn-primary-action"), nullptr);
     QCOMPARE(env.item("learn-step-indicator"), nullptr);
-    env.ui->grab(QStringLiteral("learn_page_content_issue"));
-    QVERIFY(env.click("learn-back"));
+    env.ui->grab(QStringLiteral("learn_page_") + state);
+    VERIFY_REACHABLE(&env.ui->view);
+    QVERIFY(tabTo(&env.ui->view, QStringLiteral("learn-back")));
+    QTest::keyClick(&env.ui->view, Qt::Key_Return);
+    QTRY_COMPARE(env.navigation->size(), 1);
     QCOMPARE(env.navigation->at(0).at(0).toString(), QStringLiteral("/learn"));
     QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
 }
@@ -517,6 +578,7 @@ void TestLearnPage::narrowWindow()
     QCOMPARE(scene->mapToScene(QPointF(0, 0)).x(), 14.0);
     QCOMPARE(scene->width(), 360.0 - 28);
     env.ui->grab(QStringLiteral("learn_page_narrow"));
+    VERIFY_REACHABLE(&env.ui->view);
     QVERIFY2(env.ui->warnings.isEmpty(), qPrintable(env.ui->warnings.join('\n')));
 }
 

@@ -3,6 +3,7 @@
 
 #include "accessibility_check.h"
 #include "presentation/widgets/mascot_controller.h"
+#include "page_reach.h"
 #include "ui_harness.h"
 
 #include <QSignalSpy>
@@ -164,6 +165,7 @@ void TestLearningWidgets::readingPracticeCompletesAndReadsAgain()
     QQuickItem *done = ui.item(QStringLiteral("reading-practice-complete"));
     QCOMPARE(UiView::accessibleName(done), QStringLiteral("我已跟读"));
     QCOMPARE(ui.item(QStringLiteral("reading-practice-text"))->property("font").value<QFont>().pixelSize(), 48);
+    VERIFY_REACHABLE(&ui.view);
 
     ui.click(done);
     QCOMPARE(read.count(), 1);
@@ -171,6 +173,7 @@ void TestLearningWidgets::readingPracticeCompletesAndReadsAgain()
     QTRY_VERIFY(ui.item(QStringLiteral("reading-practice-done"))->isVisible());
     QVERIFY(!done->isVisible());
     ui.grab(QStringLiteral("reading-practice-done"));
+    VERIFY_REACHABLE(&ui.view);
 
     // Reading again clears the mark without reporting; confirming again reports again.
     ui.click(ui.item(QStringLiteral("reading-practice-again")));
@@ -195,6 +198,7 @@ void TestLearningWidgets::screenshots()
                     QSize(380, 520)));
     QTRY_COMPARE(ui.root()->findChildren<MascotController *>().first()->value(), 1.0);
     const QImage image = ui.grab(QStringLiteral("learning-widgets"));
+    VERIFY_REACHABLE(&ui.view);
     // The first mascot's body, below its face, in the default colour.
     QQuickItem *body = ui.item(QStringLiteral("mascot-body"));
     const QPoint belowFace = body->mapToScene(QPointF(body->width() / 2, body->height() * 0.9)).toPoint();

@@ -8,6 +8,7 @@
 #include "presentation/parent/parent_report_controller.h"
 #include "presentation/theme/app_theme.h"
 #include "page_session.h"
+#include "page_reach.h"
 #include "ui_harness.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -154,6 +155,7 @@ private slots:
         QCOMPARE(p->text("parent-pin-hint"), QStringLiteral("设置一次后，下次使用同一密码进入"));
         QCOMPARE(p->item("parent-pin-input")->property("maximumLength").toInt(), 6);
         p->ui.grab(QStringLiteral("parent_lock_390"));
+        VERIFY_REACHABLE(&p->ui.view);
 
         // Three digits: refused, the entry stays.
         p->enter(QStringLiteral("246"));
@@ -172,6 +174,7 @@ private slots:
         QCOMPARE(p->item("parent-pin-input")->property("text").toString(), QString());
         QCOMPARE(p->item("parent-unlock")->property("label").toString(), QStringLiteral("设置并进入"));
         p->ui.grab(QStringLiteral("parent_lock_confirm_390"));
+        VERIFY_REACHABLE(&p->ui.view);
         // A different second entry starts the setting over.
         p->enter(firstEntry == QStringLiteral("1357") ? QStringLiteral("2468") : QStringLiteral("1357"));
         QTRY_COMPARE(p->shownMessage(), QStringLiteral("两次输入的密码不一致，请重新设置"));
@@ -212,6 +215,7 @@ private slots:
         settleLayout(&p->ui.view);
         QTest::qWait(50);
         const QImage image = p->ui.grab(QStringLiteral("parent_report_390"));
+        VERIFY_REACHABLE(&p->ui.view);
         const QColor primary = AppTheme::palette().primary;
         QVERIFY2(sameColor(p->ui.pixelAt(image, p->ui.centre(bar)), primary, 6),
                  qPrintable(p->ui.pixelAt(image, p->ui.centre(bar)).name()));
@@ -251,6 +255,7 @@ private slots:
         QTRY_VERIFY(!p->report->statsLoading());
         QTRY_COMPARE(p->item(QStringLiteral("parent-chart-bar-%1").arg(todayOfWeek()))->height(), 120.0);
         p->ui.grab(QStringLiteral("parent_report_1280"));
+        VERIFY_REACHABLE(&p->ui.view);
 
         p->ui.click(p->item("parent-tab-children"));
         QVERIFY(p->item("parent-children-tab")->isVisible());
@@ -265,6 +270,7 @@ private slots:
         QCOMPARE(p->text("parent-detail-learned-value"), QStringLiteral("9 / 1500"));
         QCOMPARE(p->text("parent-detail-stars-value"), QStringLiteral("7 颗"));
         p->ui.grab(QStringLiteral("parent_children_1280"));
+        VERIFY_REACHABLE(&p->ui.view);
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
@@ -307,6 +313,7 @@ private slots:
         QTRY_VERIFY(p->item("parent-rename-dialog-input") && p->item("parent-rename-dialog-input")->isVisible());
         QTest::qWait(300); // the dialog fades in
         QCOMPARE(p->item("parent-rename-dialog-input")->property("text").toString(), QStringLiteral("小红"));
+        VERIFY_REACHABLE(&p->ui.view);
         p->item("parent-rename-dialog-input")->setProperty("text", QString());
         p->ui.type(QStringLiteral("红红"));
         p->ui.click(p->item("parent-rename-dialog-confirm"));
@@ -323,6 +330,7 @@ private slots:
         QVERIFY(p->text("parent-remove-dialog-text").contains(QStringLiteral("「红红」")));
         QCOMPARE(p->item("parent-remove-dialog-input")->property("echoMode").toInt(), 2); // TextInput.Password
         p->ui.grab(QStringLiteral("parent_remove_child_390"));
+        VERIFY_REACHABLE(&p->ui.view);
         p->ui.type(QStringLiteral("1357"));
         p->ui.click(p->item("parent-remove-dialog-confirm"));
         QTRY_COMPARE(p->shownMessage(), QStringLiteral("密码错误"));
@@ -347,6 +355,7 @@ private slots:
         QTRY_VERIFY(p->item("parent-family-5"));
         QTRY_COMPARE(p->shownMessage(), QStringLiteral("已添加小刚"));
         QCOMPARE(p->text("parent-family-5-name"), QStringLiteral("小刚"));
+        VERIFY_REACHABLE(&p->ui.view);
         QCOMPARE(p->item("parent-new-child-name")->property("text").toString(), QString());
 
         // Signing out asks first; cancelling keeps the session.
@@ -354,6 +363,7 @@ private slots:
         p->ui.click(p->item("parent-sign-out"));
         QTRY_VERIFY(p->item("parent-sign-out-dialog-confirm") && p->item("parent-sign-out-dialog-confirm")->isVisible());
         QTest::qWait(300);
+        VERIFY_REACHABLE(&p->ui.view);
         p->ui.click(p->item("parent-sign-out-dialog-cancel"));
         QTRY_VERIFY(!p->item("parent-sign-out-dialog-confirm") || !p->item("parent-sign-out-dialog-confirm")->isVisible());
         QVERIFY(p->session.auth()->isAuthenticated());
@@ -399,6 +409,7 @@ private slots:
         QQuickItem *hours = nullptr;
         QTRY_VERIFY((hours = UiView::find(p->ui.view.contentItem(), "parent-time-hours")) && hours->isVisible());
         QCOMPARE(hours->property("currentIndex").toInt(), 21);
+        VERIFY_REACHABLE(&p->ui.view);
         hours->setProperty("currentIndex", 20);
         UiView::find(p->ui.view.contentItem(), "parent-time-minutes")->setProperty("currentIndex", 30);
         p->ui.click(UiView::find(p->ui.view.contentItem(), "parent-time-ok"));
@@ -409,6 +420,7 @@ private slots:
         };
         QTRY_VERIFY(!pickerShown());
         p->ui.grab(QStringLiteral("parent_eye_care_390"));
+        VERIFY_REACHABLE(&p->ui.view);
 
         // The button at the end of the tab.
         QQuickItem *scroller = p->item("parent-eye-care-scroller");
@@ -425,6 +437,63 @@ private slots:
                                  "parent-daily-limit-slider", "parent-session-limit-slider", "parent-allowed-start",
                                  "parent-allowed-end", "parent-save-settings", "nav-item-4"})
             QVERIFY2(!UiView::accessibleName(p->item(name)).isEmpty(), name);
+        QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
+    }
+
+    // The parent centre by the keyboard alone: the PIN typed after Tab and sent with Return, a
+    // report that failed (also under the children tab's details) retried with Return, the tabs
+    // changed with Space and Return.
+    void theParentCentreByKeyboard()
+    {
+        auto failing = std::make_shared<std::atomic_bool>(true);
+        TestServer::Handler base = figures();
+        auto p = page(QSize(390, 844), [base, failing](const ReceivedRequest &r) {
+            if (routeKey(r) == "GET /stats/overview" && failing->load())
+                return ScriptedReply::envelope(500, false);
+            return base(r);
+        });
+        QVERIFY(p);
+        {
+            LocalStorageService storage = p->session.store.service();
+            await(storage.saveParentPin(kUser, QStringLiteral("1357")));
+        }
+        QVERIFY(p->ui.load("ParentPage { userId: 7 }", QSize(390, 844)));
+        auto *lock = qobject_cast<ParentLockController *>(p->ui.root()->property("lock").value<QObject *>());
+        auto *report = qobject_cast<ParentReportController *>(p->ui.root()->property("report").value<QObject *>());
+        QVERIFY(lock && report);
+        QTRY_VERIFY(lock->pinLoaded());
+        QVERIFY(tabTo(&p->ui.view, "parent-pin-input"));
+        p->ui.type(QStringLiteral("1357"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Return);
+        QTRY_VERIFY(lock->unlocked());
+        QTRY_VERIFY(p->item("parent-report-error") && p->item("parent-report-error")->isVisible());
+        settleLayout(&p->ui.view);
+        VERIFY_REACHABLE(&p->ui.view);
+        // The children tab shows the same failure under its details.
+        QVERIFY(tabTo(&p->ui.view, "parent-tab-children"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Space);
+        QTRY_VERIFY(p->item("parent-detail-error") && p->item("parent-detail-error")->isVisible());
+        settleLayout(&p->ui.view);
+        VERIFY_REACHABLE(&p->ui.view);
+        QVERIFY(tabTo(&p->ui.view, "parent-tab-report"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Return);
+        QTRY_VERIFY(p->item("parent-report-tab")->isVisible());
+        failing->store(false);
+        QVERIFY(tabTo(&p->ui.view, "parent-report-retry"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Return);
+        QTRY_VERIFY(!report->statsLoading() && report->statsError().isEmpty());
+        QTRY_COMPARE(p->text("parent-card-mastery-value"), QStringLiteral("72"));
+        // The tabs, the report's own controls, then the bottom bar.
+        const QString misplaced = outOfOrder(tabOrderFromTop(&p->ui.view),
+                                             {"parent-tab-report", "parent-tab-children", "parent-tab-eye-care",
+                                              "parent-weak-0-practice", "parent-weak-1-practice", "nav-item-0"});
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+        QVERIFY(tabTo(&p->ui.view, "parent-tab-eye-care"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Space);
+        QTRY_VERIFY(p->item("parent-eye-care-tab")->isVisible());
+        QVERIFY(tabTo(&p->ui.view, "parent-tab-children"));
+        QTest::keyClick(&p->ui.view, Qt::Key_Return);
+        QTRY_VERIFY(p->item("parent-children-tab")->isVisible());
         QVERIFY2(p->ui.warnings.isEmpty(), qPrintable(p->ui.warnings.join('\n')));
     }
 
@@ -446,6 +515,7 @@ private slots:
         QCOMPARE(p->item("parent-unlock")->property("label").toString(), QStringLiteral("进入"));
         QCOMPARE(UiView::accessibleName(p->item("parent-unlock")), QStringLiteral("进入"));
         QCOMPARE(UiView::accessibleName(p->item("parent-pin-input")), QStringLiteral("家长密码"));
+        VERIFY_REACHABLE(&p->ui.view);
 
         p->ui.click(p->item("parent-pin-input"));
         p->ui.type(QStringLiteral("9999"));

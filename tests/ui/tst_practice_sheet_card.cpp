@@ -3,6 +3,7 @@
 #include "presentation/parent/practice_sheet_controller.h"
 #include "support/services_fixture.h"
 #include "ui/page_session.h"
+#include "ui/page_reach.h"
 #include "ui/ui_harness.h"
 
 #include <QSignalSpy>
@@ -65,6 +66,7 @@ private slots:
         ui.click(ui.item("practice-sheet-lesson"));
         QVERIFY(ui.item("practice-sheet-lesson")->property("checked").toBool());
         ui.grab(QStringLiteral("practice_sheet_card"));
+        VERIFY_REACHABLE(&ui.view);
         ui.click(ui.item("practice-sheet-open"));
         QTRY_COMPARE(messages.size(), 2);
         QCOMPARE(messages.at(1).at(0).toString(), QStringLiteral("练习纸已打开，可以打印了"));

@@ -18,6 +18,11 @@ AbstractButton {
 
     implicitHeight: cover.height + info.implicitHeight
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    // Return, Enter and a screen reader open it as Space does.
+    Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+    Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+    Accessible.onPressAction: clicked()
     opacity: locked ? 0.55 : 1
     text: book ? book.title : ""
     Accessible.role: Accessible.Button

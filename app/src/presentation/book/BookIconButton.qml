@@ -18,6 +18,10 @@ T.Button {
     implicitHeight: 48
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
+    // Return, Enter and a screen reader press it as Space does.
+    Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+    Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+    Accessible.onPressAction: clicked()
     Accessible.role: Accessible.Button
     Accessible.name: tip
     ToolTip.text: tip

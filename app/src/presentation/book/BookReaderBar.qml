@@ -23,6 +23,10 @@ Rectangle {
         width: 48
         height: 48
         focusPolicy: Qt.StrongFocus
+        // Return, Enter and a screen reader press it as Space does.
+        Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+        Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+        Accessible.onPressAction: clicked()
         Accessible.role: Accessible.Button
         Accessible.name: "返回"
         onClicked: root.reader.back()

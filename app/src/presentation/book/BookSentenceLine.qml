@@ -63,6 +63,10 @@ Item {
                     // Only highlighted characters react.
                     enabled: highlighted
                     focusPolicy: highlighted ? Qt.StrongFocus : Qt.NoFocus
+                    // Return, Enter and a screen reader press it as Space does.
+                    Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                    Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                    Accessible.onPressAction: clicked()
                     text: modelData
                     Accessible.role: highlighted ? Accessible.Button : Accessible.StaticText
                     Accessible.name: highlighted ? "播放" + modelData + "的发音" : modelData

@@ -13,6 +13,10 @@ T.Button {
 
     objectName: "home-function-" + (entry.route || "").replace("/", "")
     focusPolicy: Qt.StrongFocus
+    // Return, Enter and a screen reader press it as Space does.
+    Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+    Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+    Accessible.onPressAction: clicked()
     Accessible.role: Accessible.Button
     Accessible.name: entry.label || ""
     Accessible.description: entry.description || ""

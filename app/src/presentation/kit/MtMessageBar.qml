@@ -88,6 +88,8 @@ Item {
             font.family: AppTheme.fontFamily
             font.pixelSize: 15
             font.weight: Font.Medium
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 }

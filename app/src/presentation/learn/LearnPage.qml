@@ -75,6 +75,10 @@ MtPageBackground {
             width: 48
             height: 48
             focusPolicy: Qt.StrongFocus
+            // Return, Enter and a screen reader press it as Space does.
+            Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+            Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+            Accessible.onPressAction: clicked()
             Accessible.role: Accessible.Button
             Accessible.name: "返回"
             onClicked: controller.goBack()
@@ -245,7 +249,8 @@ MtPageBackground {
                                     objectName: "learn-step-" + index
                                     width: parent.width / 4
                                     height: parent.height
-                                    Accessible.role: Accessible.PageTab
+                                    // A place in the lesson, not a way there: a list item that is selected.
+                                    Accessible.role: Accessible.ListItem
                                     Accessible.name: "第" + (index + 1) + "步 " + modelData
                                     Accessible.selected: index === controller.stepIndex
                                     Accessible.selectable: true

@@ -95,6 +95,10 @@ Flickable {
                         width: (cards.width - cards.spacing * (root.words.length - 1)) / Math.max(1, root.words.length)
                         implicitHeight: 64
                         focusPolicy: Qt.StrongFocus
+                        // Return, Enter and a screen reader press it as Space does.
+                        Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                        Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                        Accessible.onPressAction: clicked()
                         text: modelData.word
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.word
@@ -145,6 +149,10 @@ Flickable {
                 width: parent.width
                 implicitHeight: sentenceText.implicitHeight + 28
                 focusPolicy: Qt.StrongFocus
+                // Return, Enter and a screen reader press it as Space does.
+                Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                Accessible.onPressAction: clicked()
                 text: root.character.sentence || ""
                 Accessible.role: Accessible.Button
                 Accessible.name: text

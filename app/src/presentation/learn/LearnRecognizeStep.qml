@@ -106,6 +106,10 @@ Flickable {
                 width: 48
                 height: 48
                 focusPolicy: Qt.StrongFocus
+                // Return, Enter and a screen reader press it as Space does.
+                Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                Accessible.onPressAction: clicked()
                 Accessible.role: Accessible.Button
                 Accessible.name: root.character.audioLabel || "播放读音"
                 onClicked: root.controller.playChar()
@@ -170,6 +174,10 @@ Flickable {
             width: parent.width
             implicitHeight: 52
             focusPolicy: Qt.StrongFocus
+            // Return, Enter and a screen reader press it as Space does.
+            Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+            Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+            Accessible.onPressAction: clicked()
             text: root.controller ? root.controller.meaningButtonLabel : ""
             Accessible.role: Accessible.Button
             Accessible.name: text

@@ -64,6 +64,10 @@ Flickable {
                     width: 48
                     height: 48
                     focusPolicy: Qt.StrongFocus
+                    // Return, Enter and a screen reader press it as Space does.
+                    Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                    Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                    Accessible.onPressAction: clicked()
                     hoverEnabled: true
                     Accessible.role: Accessible.Button
                     Accessible.name: "重播题音"
@@ -114,6 +118,10 @@ Flickable {
                         // Taps before the prompt played are answered with a hint by the controller.
                         enabled: root.result === ""
                         focusPolicy: Qt.StrongFocus
+                        // Return, Enter and a screen reader press it as Space does.
+                        Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                        Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                        Accessible.onPressAction: clicked()
                         text: modelData.char
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData.accessibleName

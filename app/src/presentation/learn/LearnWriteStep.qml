@@ -206,6 +206,10 @@ Flickable {
             height: 48
             enabled: root.tracing ? root.tracing.canClear : false
             focusPolicy: Qt.StrongFocus
+            // Return, Enter and a screen reader press it as Space does.
+            Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+            Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+            Accessible.onPressAction: clicked()
             text: "清除重描"
             Accessible.role: Accessible.Button
             Accessible.name: text

@@ -189,6 +189,10 @@ MtPageBackground {
                             height: 92
                             checkable: false
                             focusPolicy: Qt.StrongFocus
+                            // Return, Enter and a screen reader press it as Space does.
+                            Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                            Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                            Accessible.onPressAction: clicked()
                             Accessible.role: Accessible.Button
                             Accessible.name: modelData.accessibleName
                             Accessible.selected: modelData.selected
@@ -264,6 +268,10 @@ MtPageBackground {
                                     implicitWidth: chipLabel.implicitWidth + 28
                                     implicitHeight: 36
                                     focusPolicy: Qt.StrongFocus
+                                    // Return, Enter and a screen reader press it as Space does.
+                                    Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                                    Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                                    Accessible.onPressAction: clicked()
                                     Accessible.role: Accessible.Button
                                     Accessible.name: modelData.label
                                     Accessible.selected: modelData.selected

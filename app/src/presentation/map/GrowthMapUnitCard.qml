@@ -59,6 +59,10 @@ MtPanel {
                 width: parent.width
                 implicitHeight: tileColumn.implicitHeight + 24
                 focusPolicy: Qt.StrongFocus
+                // Return, Enter and a screen reader press it as Space does.
+                Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                Accessible.onPressAction: clicked()
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.title + " " + modelData.characters + " " + modelData.stateLabel
                 onClicked: root.lessonTapped(modelData.unit, modelData.lesson)

@@ -254,6 +254,8 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 4
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: "每日 " + root.controller.allowedStart + " 至 " + root.controller.allowedEnd
                     MtTextButton {
                         objectName: "parent-allowed-start"
                         text: root.controller.allowedStart

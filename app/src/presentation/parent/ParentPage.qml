@@ -141,6 +141,10 @@ MtPageBackground {
                         width: parent.width / 3
                         height: parent.height
                         focusPolicy: Qt.StrongFocus
+                        // Return, Enter and a screen reader press it as Space does.
+                        Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                        Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                        Accessible.onPressAction: clicked()
                         Accessible.role: Accessible.PageTab
                         Accessible.name: modelData.label
                         Accessible.selected: selected

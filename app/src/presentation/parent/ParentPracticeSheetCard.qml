@@ -99,6 +99,8 @@ Column {
         readonly property alias value: spin.value
         signal modified()
         spacing: 4
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "第" + spin.value + unitName
         MtText { anchors.verticalCenter: parent.verticalCenter; text: "第"; Accessible.ignored: true }
         SpinBox {
             id: spin

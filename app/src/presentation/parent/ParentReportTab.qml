@@ -164,6 +164,8 @@ Item {
                                 objectName: "parent-weak-" + index
                                 width: weakList.width
                                 height: 56
+                                Accessible.role: Accessible.ListItem
+                                Accessible.name: modelData.char + "，" + modelData.line
 
                                 Rectangle {
                                     id: badge

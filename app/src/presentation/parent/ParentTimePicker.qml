@@ -29,6 +29,9 @@ Dialog {
 
     Row {
         spacing: 8
+        // One node for the wheels and the colon between them: the time as it stands.
+        Accessible.role: Accessible.Grouping
+        Accessible.name: root.title + " " + root.twoDigits(hours.currentIndex) + ":" + root.twoDigits(minutes.currentIndex)
         Tumbler {
             id: hours
             objectName: "parent-time-hours"
@@ -77,12 +80,14 @@ Dialog {
             objectName: "parent-time-cancel"
             text: "取消"
             flat: true
+            Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
             objectName: "parent-time-ok"
             text: "确定"
             flat: true
+            Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }

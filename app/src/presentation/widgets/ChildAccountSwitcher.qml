@@ -54,6 +54,10 @@ Item {
                 topPadding: chipStyle.verticalPadding
                 bottomPadding: chipStyle.verticalPadding
                 focusPolicy: Qt.StrongFocus
+                // Return, Enter and a screen reader press it as Space does.
+                Keys.onReturnPressed: event => { clicked(); event.accepted = true }
+                Keys.onEnterPressed: event => { clicked(); event.accepted = true }
+                Accessible.onPressAction: clicked()
                 checkable: false
                 checked: selected
                 Accessible.role: Accessible.RadioButton
