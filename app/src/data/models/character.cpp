@@ -50,13 +50,6 @@ std::optional<int> stageFromLevel(const std::optional<QString> &level)
     return value;
 }
 
-// A voice's address: one bad address must not make the whole character unreadable, so it is no
-// voice, like an absent one.
-std::optional<QString> resolveVoice(const std::optional<QString> &reference, const QUrl &base)
-{
-    return json::assetAddress(reference, base);
-}
-
 } // namespace
 
 Character Character::fromJson(const QJsonValue &json, const QUrl &assetBase)
@@ -94,11 +87,13 @@ Character Character::fromJson(const QJsonValue &json, const QUrl &assetBase)
     if (questionType.isString())
         c.questionType = questionType.toString();
 
-    c.audioZili = resolveVoice(optionalTextEither(o, u"audioZili", u"audio_zili"), assetBase);
-    c.audioChar = resolveVoice(optionalTextEither(o, u"audioChar", u"audio_char"), assetBase);
-    c.audioWord0 = resolveVoice(optionalTextEither(o, u"audioWord0", u"audio_word0"), assetBase);
-    c.audioWord1 = resolveVoice(optionalTextEither(o, u"audioWord1", u"audio_word1"), assetBase);
-    c.audioSentence = resolveVoice(optionalTextEither(o, u"audioSentence", u"audio_sentence"), assetBase);
+    // A bad voice address is no voice, like an absent one: one bad address must not make the
+    // whole character unreadable.
+    c.audioZili = json::assetAddress(optionalTextEither(o, u"audioZili", u"audio_zili"), assetBase);
+    c.audioChar = json::assetAddress(optionalTextEither(o, u"audioChar", u"audio_char"), assetBase);
+    c.audioWord0 = json::assetAddress(optionalTextEither(o, u"audioWord0", u"audio_word0"), assetBase);
+    c.audioWord1 = json::assetAddress(optionalTextEither(o, u"audioWord1", u"audio_word1"), assetBase);
+    c.audioSentence = json::assetAddress(optionalTextEither(o, u"audioSentence", u"audio_sentence"), assetBase);
     // The scene is read more leniently still: a member of any other type is no picture either.
     c.scene = json::assetAddress(o.value(QLatin1String("scene")), assetBase);
     return c;

@@ -355,18 +355,8 @@ QVariantMap GrowthMapController::lessonSheet(int unit, int lesson) const
     } catch (const std::exception &) {
         return {};
     }
-    QVariantList cards;
-    for (const CurriculumChar &c : found.chars) {
-        const growthmap::StateLook look = growthmap::charState(c.state, true);
-        cards.append(QVariantMap{{QStringLiteral("id"), c.id},
-                                 {QStringLiteral("char"), c.character},
-                                 {QStringLiteral("pinyin"), c.pinyin},
-                                 {QStringLiteral("label"), look.label},
-                                 {QStringLiteral("color"), look.color},
-                                 {QStringLiteral("scene"), c.scene.value_or(QString())}});
-    }
     QVariantMap sheet{{QStringLiteral("title"), growthmap::lessonCoordinates(found.volume, found.unit, found.lesson)},
-                      {QStringLiteral("chars"), cards},
+                      {QStringLiteral("chars"), growthmap::charCards(found)},
                       {QStringLiteral("locked"), found.locked}};
     if (found.locked) {
         sheet.insert(QStringLiteral("lockedText"), QStringLiteral("完成前一课后解锁，本课字单先可查看不可进入。"));

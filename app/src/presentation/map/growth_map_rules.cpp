@@ -15,7 +15,21 @@ const QColor kOrange(0xFFD85C15);
 const QColor kBrownGrey(0xFF6C6059);
 const QColor kRed(0xFFE95B3F);
 
-QVariantMap charCard(const CurriculumChar &c)
+// The curriculum's call to action with its quotes turned into corner brackets.
+QString bracketed(QString text)
+{
+    const qsizetype open = text.indexOf(QChar(0x201C));
+    if (open >= 0)
+        text.replace(open, 1, QChar(0x300C));
+    const qsizetype close = text.indexOf(QChar(0x201D));
+    if (close >= 0)
+        text.replace(close, 1, QChar(0x300D));
+    return text;
+}
+
+} // namespace
+
+static QVariantMap charCard(const CurriculumChar &c)
 {
     const StateLook look = charState(c.state, true);
     return QVariantMap{{QStringLiteral("id"), c.id},
@@ -33,20 +47,6 @@ QVariantList charCards(const CurriculumLesson &lesson)
         cards.append(charCard(c));
     return cards;
 }
-
-// The curriculum's call to action with its quotes turned into corner brackets.
-QString bracketed(QString text)
-{
-    const qsizetype open = text.indexOf(QChar(0x201C));
-    if (open >= 0)
-        text.replace(open, 1, QChar(0x300C));
-    const qsizetype close = text.indexOf(QChar(0x201D));
-    if (close >= 0)
-        text.replace(close, 1, QChar(0x300D));
-    return text;
-}
-
-} // namespace
 
 QString volumeName(int volume)
 {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 #include <optional>
 
@@ -58,6 +59,9 @@ std::optional<QString> lessonWaitText(const CurriculumLesson &lesson, const Curr
 
 // Where a lesson's sheet starts: for today's course not yet completed, the first character left
 // of today's learn task; otherwise the lesson's own start (its review start when completed).
+// A lesson's characters as the lesson sheet's cards: { id, char, pinyin, label, color, scene }.
+QVariantList charCards(const CurriculumLesson &lesson);
+
 std::optional<qint64> sheetStart(const CurriculumLesson &lesson, const std::optional<DailyPlan> &plan);
 
 } // namespace mt::growthmap

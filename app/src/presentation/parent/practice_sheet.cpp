@@ -83,15 +83,22 @@ void drawGlyph(QPainter &p, const QRectF &cell, const QString &character, const 
     p.restore();
 }
 
+// How many stroke cells stand in a line beside the model, and the height of the steps' lines.
+int stepsPerLine(double width)
+{
+    return std::max(1, int((width - kModelSide - 16 + (kStepPitch - kStepSide)) / kStepPitch));
+}
+
+double stepsHeight(int steps, double width)
+{
+    const int lines = (steps + stepsPerLine(width) - 1) / stepsPerLine(width);
+    return std::max(kModelSide, lines * (kStepSide + kStepLabel + 2));
+}
+
 double blockHeight(const PracticeSheetEntry &entry, double width)
 {
     const CharacterStrokeData *data = StrokeDataRepository::getStrokeData(entry.character);
-    const int perLine = std::max(1, int((width - kModelSide - 16 + (kStepPitch - kStepSide)) / kStepPitch));
-    const int steps = data ? data->totalStrokes() : 0;
-    const int stepLines = (steps + perLine - 1) / perLine;
-    const double copySide = width / kCopyCells;
-    const double top = std::max(kModelSide, stepLines * (kStepSide + kStepLabel + 2));
-    return 16 + top + 8 + copySide + 8 + 16;
+    return 16 + stepsHeight(data ? data->totalStrokes() : 0, width) + 8 + width / kCopyCells + 8 + 16;
 }
 
 } // namespace
@@ -112,7 +119,7 @@ QString PracticeSheet::writePdf(const QString &path, PracticeSheetLayout *layout
     const QSizeF page = writer.pageLayout().fullRectPoints().size();
     const double width = page.width() - 2 * kMargin;
     const double copySide = width / kCopyCells;
-    const int perLine = std::max(1, int((width - kModelSide - 16 + (kStepPitch - kStepSide)) / kStepPitch));
+    const int perLine = stepsPerLine(width);
     PracticeSheetLayout drawn;
     int pageIndex = 0;
     double y = kMargin;
@@ -171,8 +178,7 @@ QString PracticeSheet::writePdf(const QString &path, PracticeSheetLayout *layout
                        QString::number(i + 1));
             block.steps << cell;
         }
-        const int stepLines = (steps + perLine - 1) / perLine;
-        y += std::max(kModelSide, stepLines * (kStepSide + kStepLabel + 2)) + 8;
+        y += stepsHeight(steps, width) + 8;
 
         // Faint copies to trace, then empty cells to write in.
         block.faintCopies = kFaintCopies;

@@ -156,7 +156,10 @@ QCoro::Task<PracticeSheetController::Loaded> PracticeSheetController::loadLesson
     const AuthState state = scope.auth()->state();
     if (!state.currentChildId || !state.userId)
         co_return Loaded{{}, {}, kNoChild};
-    CurriculumApi curriculum(scope.apiClient(), scope.storage());
+    // Everything the reads need is taken before the first wait: nothing of the scope is touched after it.
+    ApiClient *client = scope.apiClient();
+    const LocalStorageService storage = scope.storage();
+    CurriculumApi curriculum(client, storage);
     auto gettingVolume = curriculum.getVolume(*state.userId, volume);
     const CurriculumVolumeResult result = co_await std::move(gettingVolume);
     const CurriculumLesson *found = nullptr;
@@ -172,7 +175,7 @@ QCoro::Task<PracticeSheetController::Loaded> PracticeSheetController::loadLesson
     QList<qint64> ids;
     for (const CurriculumChar &c : chars)
         ids << c.id;
-    CharacterApi characters(scope.apiClient(), scope.storage());
+    CharacterApi characters(client, storage);
     auto gettingCharacters = characters.getCharacters(ids);
     const QList<std::optional<Character>> records = co_await std::move(gettingCharacters);
     Loaded loaded;
